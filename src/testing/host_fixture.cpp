@@ -1,0 +1,1 @@
+// Shared fixtures for tests; filled as the headless host lands.
