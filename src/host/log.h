@@ -18,7 +18,7 @@ struct LogEntry {
 // The host's log: plain text lines at three levels. Safe to call from worker threads.
 // Tests read what was logged through Entries() and Contains().
 class Log {
-public:
+  public:
     static void Info(std::string_view text) { Write(LogLevel::Info, text); }
     static void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
     static void Error(std::string_view text) { Write(LogLevel::Error, text); }
@@ -31,7 +31,7 @@ public:
     static void Clear();
     static const char* LevelName(LogLevel level);
 
-private:
+  private:
     static std::mutex& Mutex();
 };
 

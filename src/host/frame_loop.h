@@ -1,0 +1,236 @@
+#pragma once
+
+#include <condition_variable>
+#include <coroutine>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "host/host_object.h"
+#include "host/host_platform.h"
+#include "host/random.h"
+#include "host/routine.h"
+#include "host/worker_pool.h"
+
+namespace pw {
+
+// A read-only text resource being loaded off the main thread.
+struct ResourceRequest {
+    bool isDone = false;
+    float progress = 0;
+    std::optional<std::string> text;  // none when the resource does not exist
+};
+
+// Receives pointer input dispatched to its object (buttons and the like).
+class PointerTarget {
+  public:
+    virtual ~PointerTarget() = default;
+    virtual void OnPointerDown() {}
+    virtual void OnPointerUp() {}
+    virtual void OnPointerClick() {}
+};
+
+// Steps every component and routine once per frame, on the main thread, in a fixed order:
+// clocks, input, Start, Update, posted completions, routine waits (next frame, game time, real
+// time, conditions), end-of-frame waits, scene load, release of destroyed objects.
+class FrameLoop {
+  public:
+    using SceneBuilder = std::function<void(FrameLoop&)>;
+
+    explicit FrameLoop(HostPlatform& platform, std::uint64_t seed = 1);
+    FrameLoop(const FrameLoop&) = delete;
+    FrameLoop& operator=(const FrameLoop&) = delete;
+    ~FrameLoop();
+
+    // The loop of this process; game code reaches the host through it.
+    static FrameLoop& Current();
+    static FrameLoop* TryCurrent();
+
+    HostPlatform& platform() const { return platform_; }
+    Random& random() { return random_; }
+
+    // One frame. `realDelta` is the real time since the previous frame; an idle stretch may be
+    // stepped in one frame (`skipped`), and then game time is not capped.
+    void Step(double realDelta, bool skipped = false);
+
+    // --- clocks
+    std::uint64_t frameCount() const { return frameCount_; }
+    double time() const { return time_; }            // scaled game time
+    double deltaTime() const { return deltaTime_; }  // scaled
+    double unscaledDeltaTime() const { return unscaledDeltaTime_; }
+    double realtimeSinceStartup() const { return realtime_; }
+    float timeScale() const { return timeScale_; }
+    void SetTimeScale(float scale) { timeScale_ = scale < 0 ? 0 : scale; }
+    int targetFrameRate() const { return targetFrameRate_; }
+    void SetTargetFrameRate(int fps) { targetFrameRate_ = fps; }
+    // A single frame never advances game time by more than this, unless it skips idle time.
+    static constexpr double kMaximumDeltaTime = 1.0 / 3.0;
+
+    // --- screen
+    Vec2 screenSize() const { return screenSize_; }
+    void SetScreenSize(Vec2 size) { screenSize_ = size; }
+    float canvasScaleFactor() const { return canvasScale_; }
+    void SetCanvasScaleFactor(float f) { canvasScale_ = f; }
+
+    // --- scene graph
+    HostObject& CreateObject(std::string name, HostObject* parent = nullptr);
+    const std::vector<std::shared_ptr<HostObject>>& roots() const { return roots_; }
+    HostObject* Find(std::string_view path) const;
+    void RegisterScene(int index, SceneBuilder builder);
+    // Replaces the scene at the end of this frame (or the next, called outside a frame).
+    void LoadScene(int index);
+    int activeSceneIndex() const { return activeScene_; }
+    std::uint64_t sceneLoads() const { return sceneLoads_; }
+
+    // --- application lifecycle
+    void SetPaused(bool paused);
+    bool paused() const { return paused_; }
+    void Quit();
+    bool quitting() const { return quitting_; }
+
+    // --- input
+    enum class PointerEvent { Down, Up, Click };
+    void QueuePointer(HostObject& target, PointerEvent event);
+
+    // --- resources and threads
+    std::shared_ptr<const ResourceRequest> LoadTextAsync(const std::string& path);
+    WorkerPool& workers() { return workers_; }
+    // From any thread: runs `fn` on the main thread in the next frame.
+    void PostFromAnyThread(std::function<void()> fn);
+    // Runs `fn` on the main thread in the next frame.
+    void Post(std::function<void()> fn);
+    // Off-thread work the loop waits on: counted from Begin to the posted completion.
+    void BeginAsyncIo();
+    void EndAsyncIo();
+    // Waits for off-thread work started in earlier frames before stepping, so a headless run is
+    // the same frame for frame; a real host leaves it off.
+    void SetDeterministicIo(bool on) { deterministicIo_ = on; }
+
+    // --- scheduling (used by the awaitables and components)
+    RoutineId StartRoutine(Component* owner, FrameRoutine routine);
+    void StopRoutine(RoutineId id);
+    bool IsRoutineRunning(RoutineId id) const;
+    std::size_t runningRoutines() const { return liveRoutines_; }
+
+    // Whether the next frame has work regardless of time; when false, nothing happens until
+    // NextDeadline() (in real seconds from now, or none), so a host may skip to it.
+    bool HasPerFrameWork() const;
+    std::optional<double> NextDeadline() const;
+
+    // Internal hooks of the scheduler.
+    void ScheduleGameTime(std::coroutine_handle<> h, WaitContext ctx, double seconds);
+    void ScheduleRealTime(std::coroutine_handle<> h, WaitContext ctx, double seconds);
+    void ScheduleEndOfFrame(std::coroutine_handle<> h, WaitContext ctx);
+    void ScheduleNextFrame(std::coroutine_handle<> h, WaitContext ctx);
+    void ScheduleUntil(std::coroutine_handle<> h, WaitContext ctx,
+                       const std::function<bool()>* pred);
+    void PostResume(std::coroutine_handle<> h, WaitContext ctx);
+    void OnRoutineEnded(RoutineId id, std::exception_ptr error);
+    void OnTaskFrame(std::coroutine_handle<> h, bool created);
+
+    // Component bookkeeping.
+    void AddToUpdate(Component* c);
+    void RemoveFromUpdate(Component* c);
+    void QueueStart(Component* c);
+    void Graveyard(std::shared_ptr<HostObject> o);
+    void Graveyard(std::unique_ptr<Component> c);
+    void DetachRoot(HostObject* o);
+    void AttachRoot(std::shared_ptr<HostObject> o, int index = -1);
+    std::shared_ptr<HostObject> TakeRoot(HostObject* o);
+
+  private:
+    struct RoutineSlot {
+        std::uint32_t generation = 0;
+        bool live = false;
+        bool running = false;
+        bool ended = false;
+        FrameRoutine::Handle root;
+        Component* owner = nullptr;
+    };
+    struct Waiting {
+        std::coroutine_handle<> handle;
+        RoutineId routine;
+        std::uint64_t frame = 0;  // the frame that scheduled it
+    };
+    struct Timed {
+        double wake;
+        std::uint64_t order;  // earlier waits first among equal wake times
+        Waiting w;
+        bool operator>(const Timed& o) const {
+            return wake != o.wake ? wake > o.wake : order > o.order;
+        }
+    };
+    struct Conditional {
+        Waiting w;
+        const std::function<bool()>* pred;
+    };
+
+    bool Alive(const Waiting& w) const;
+    void Resume(const Waiting& w);
+    void ServeTimed(std::vector<Timed>& heap, double now);
+    void ServeDeferred(std::vector<Waiting>& list);
+    std::uint64_t Stamp() const { return inStep_ ? frameCount_ : 0; }
+    void FreeSlot(std::uint32_t index);
+    void PerformSceneLoad();
+    void DispatchInput();
+    void RunUpdates();
+    void RunStarts();
+    void DrainPosted();
+    void WaitForIo();
+
+    HostPlatform& platform_;
+    Random random_;
+    WorkerPool workers_;
+
+    std::uint64_t frameCount_ = 0;
+    double time_ = 0, deltaTime_ = 0, unscaledDeltaTime_ = 0, realtime_ = 0;
+    float timeScale_ = 1;
+    int targetFrameRate_ = -1;
+    Vec2 screenSize_{1080, 1920};
+    float canvasScale_ = 1;
+    bool paused_ = false;
+    bool quitting_ = false;
+    bool inStep_ = false;
+
+    std::vector<std::shared_ptr<HostObject>> roots_;
+    std::unordered_map<int, SceneBuilder> scenes_;
+    int activeScene_ = -1;
+    std::optional<int> pendingScene_;
+    std::uint64_t sceneLoads_ = 0;
+    std::vector<std::shared_ptr<HostObject>> deadObjects_;
+    std::vector<std::unique_ptr<Component>> deadComponents_;
+
+    std::vector<Component*> updates_;
+    bool updatesDirty_ = false;
+    std::vector<Component*> pendingStarts_;
+
+    struct Input {
+        std::weak_ptr<HostObject> target;
+        PointerEvent event;
+    };
+    std::vector<Input> input_;
+
+    std::vector<RoutineSlot> slots_;
+    std::vector<std::uint32_t> freeSlots_;
+    std::size_t liveRoutines_ = 0;
+    std::vector<Timed> gameHeap_, realHeap_;
+    std::uint64_t timedOrder_ = 0;
+    std::vector<Waiting> nextFrame_, endOfFrame_, ready_;
+    std::vector<Conditional> conditions_;
+    std::vector<std::function<void()>> posted_;
+    std::unordered_set<void*> taskFrames_;
+
+    std::mutex crossMutex_;
+    std::vector<std::function<void()>> crossPosted_;
+    std::condition_variable ioDone_;
+    int ioPending_ = 0;  // guarded by crossMutex_
+    bool deterministicIo_ = false;
+};
+
+}  // namespace pw

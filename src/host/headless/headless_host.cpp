@@ -1,0 +1,177 @@
+#include "host/headless/headless_host.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "host/log.h"
+
+namespace pw {
+namespace {
+
+// A device identifier is made once and kept in the data folder, like a phone's.
+std::string LoadOrCreateDeviceId(const std::string& dataPath) {
+    const auto file = std::filesystem::path(dataPath) / "device_id";
+    {
+        std::ifstream in(file);
+        std::string id;
+        if (in && std::getline(in, id) && id.size() == 32) {
+            return id;
+        }
+    }
+    std::random_device rd;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string id;
+    for (int i = 0; i < 32; ++i) {
+        id.push_back(kHex[rd() % 16]);
+    }
+    std::ofstream out(file, std::ios::trunc);
+    out << id << "\n";
+    return id;
+}
+
+}  // namespace
+
+HeadlessHost::HeadlessHost(HeadlessOptions options) : options_(std::move(options)) {
+    if (options_.dataPath.empty()) {
+        options_.dataPath = (std::filesystem::temp_directory_path() / "prizewheel-data").string();
+    }
+    if (options_.cachePath.empty()) {
+        options_.cachePath = (std::filesystem::temp_directory_path() / "prizewheel-cache").string();
+    }
+    std::filesystem::create_directories(options_.dataPath);
+    std::filesystem::create_directories(options_.cachePath);
+    frameNs_ = std::max<std::int64_t>(1, ToNs(options_.frameDelta));
+    deviceId_ = LoadOrCreateDeviceId(options_.dataPath);
+    if (options_.echoLog) {
+        Log::SetSink([](LogLevel level, std::string_view text) {
+            std::fprintf(stderr, "[%s] %.*s\n", Log::LevelName(level),
+                         static_cast<int>(text.size()), text.data());
+        });
+    }
+    loop_ = std::make_unique<FrameLoop>(*this, options_.seed);
+    loop_->SetDeterministicIo(true);
+}
+
+HeadlessHost::~HeadlessHost() {
+    loop_.reset();
+    if (options_.echoLog) {
+        Log::SetSink(nullptr);
+    }
+}
+
+std::int64_t HeadlessHost::ToNs(double s) const {
+    return static_cast<std::int64_t>(std::llround(s * 1e9));
+}
+
+DateTime HeadlessHost::DeviceUtcNow() const {
+    return options_.startUtc + deviceOffset_ + TimeSpan(nowNs_ / 100);
+}
+
+void HeadlessHost::SetDeviceUtc(DateTime utc) {
+    deviceOffset_ = utc - (options_.startUtc + TimeSpan(nowNs_ / 100));
+}
+
+void HeadlessHost::StepOnce(std::int64_t limitNs) {
+    FrameLoop& loop = *loop_;
+    std::int64_t dt = frameNs_;
+    bool skipped = false;
+    if (!loop.HasPerFrameWork()) {
+        const auto deadline = loop.NextDeadline();
+        // Lands the frame exactly on the deadline; with nothing pending, on the limit.
+        const std::int64_t wait =
+            deadline ? static_cast<std::int64_t>(std::ceil(*deadline * 1e9)) : limitNs;
+        if (wait > frameNs_) {
+            dt = std::min(wait, limitNs);
+            skipped = dt > frameNs_;
+        }
+    }
+    dt = std::max<std::int64_t>(dt, 1);
+    nowNs_ += dt;
+    ++frames_;
+    if (skipped) {
+        ++skipped_;
+    }
+    loop.Step(static_cast<double>(dt) * 1e-9, skipped);
+}
+
+void HeadlessHost::RunFor(double seconds) {
+    const std::int64_t end = nowNs_ + ToNs(seconds);
+    while (nowNs_ < end && !quit_) {
+        if (pausedSinceNs_ >= 0) {
+            nowNs_ = end;  // in the background time passes, frames do not
+            break;
+        }
+        StepOnce(end - nowNs_);
+    }
+}
+
+void HeadlessHost::RunFrames(int frames) {
+    for (int i = 0; i < frames && !quit_ && pausedSinceNs_ < 0; ++i) {
+        nowNs_ += frameNs_;
+        ++frames_;
+        loop_->Step(static_cast<double>(frameNs_) * 1e-9);
+    }
+}
+
+bool HeadlessHost::RunUntil(const std::function<bool()>& condition, double timeoutSeconds) {
+    const std::int64_t end = nowNs_ + ToNs(timeoutSeconds);
+    while (!quit_ && pausedSinceNs_ < 0 && nowNs_ < end) {
+        StepOnce(end - nowNs_);
+        if (condition()) {
+            return true;
+        }
+    }
+    return condition();
+}
+
+void HeadlessHost::Pause() {
+    if (pausedSinceNs_ >= 0 || quit_) {
+        return;
+    }
+    pausedSinceNs_ = nowNs_;
+    loop_->SetPaused(true);
+}
+
+void HeadlessHost::Resume() {
+    if (pausedSinceNs_ < 0 || quit_) {
+        return;
+    }
+    const std::int64_t away = nowNs_ - pausedSinceNs_;
+    pausedSinceNs_ = -1;
+    loop_->SetPaused(false);
+    // The first frame back carries the time spent away in its real delta.
+    nowNs_ += frameNs_;
+    ++frames_;
+    loop_->Step(static_cast<double>(away + frameNs_) * 1e-9);
+}
+
+void HeadlessHost::Quit() {
+    if (!quit_) {
+        loop_->Quit();
+        quit_ = true;
+    }
+}
+
+void HeadlessHost::PointerDown(HostObject& target) {
+    loop_->QueuePointer(target, FrameLoop::PointerEvent::Down);
+}
+void HeadlessHost::PointerUp(HostObject& target) {
+    loop_->QueuePointer(target, FrameLoop::PointerEvent::Up);
+}
+void HeadlessHost::Click(HostObject& target) {
+    loop_->QueuePointer(target, FrameLoop::PointerEvent::Click);
+}
+
+double HeadlessHost::AudioClipLength(const std::string& clip) const {
+    auto it = clipLengths_.find(clip);
+    return it != clipLengths_.end() ? it->second : 1.0;
+}
+
+void HeadlessHost::OnAudioPlayed(const std::string& clip, float pitch, float volume, bool loop) {
+    played_.push_back({clip, pitch, volume, loop, now()});
+}
+
+}  // namespace pw

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/date_time.h"
+#include "host/frame_loop.h"
+#include "host/host_platform.h"
+
+namespace pw {
+
+struct HeadlessOptions {
+    // The device clock at the first frame; the virtual clock advances it from there.
+    DateTime startUtc = DateTime::UnixEpoch() + TimeSpan::FromDays(20'445);  // 2025-12-23
+    double frameDelta = 1.0 / 60.0;
+    std::uint64_t seed = 1;
+    std::string dataPath;      // persistent data folder; created when missing
+    std::string cachePath;     // temporary cache folder; created when missing
+    std::string resourceRoot;  // folder that holds Data/
+    std::string appVersion = "0.0.0";
+    std::string packageName = "com.example.headless";
+    std::string deviceModel = "Headless";
+    std::string deviceName = "headless";
+    std::string systemLanguage = "English";
+    bool echoLog = false;  // also print the log to stderr
+};
+
+// The deterministic host: virtual clocks with a fixed frame delta and idle stretches skipped to
+// the next deadline, so a day of waiting costs a few frames. Pause, resume, quit and pointer
+// input happen on demand.
+class HeadlessHost : public HostPlatform {
+  public:
+    struct PlayedSound {
+        std::string clip;
+        float pitch, volume;
+        bool loop;
+        double at;  // real seconds since start
+    };
+
+    explicit HeadlessHost(HeadlessOptions options = {});
+    ~HeadlessHost() override;
+
+    FrameLoop& loop() { return *loop_; }
+    const HeadlessOptions& options() const { return options_; }
+
+    // Runs `seconds` of virtual real time.
+    void RunFor(double seconds);
+    void RunFrames(int frames);
+    // Runs until the condition holds after a frame, or `timeoutSeconds` of virtual time pass.
+    bool RunUntil(const std::function<bool()>& condition, double timeoutSeconds = 3600);
+    double now() const { return static_cast<double>(nowNs_) * 1e-9; }
+    std::uint64_t framesRun() const { return frames_; }
+    std::uint64_t framesSkipped() const { return skipped_; }
+
+    // The application goes to the background: components hear of it, and while paused time
+    // passes without frames.
+    void Pause();
+    void Resume();
+    void Quit();
+    bool quit() const { return quit_; }
+
+    void PointerDown(HostObject& target);
+    void PointerUp(HostObject& target);
+    void Click(HostObject& target);
+
+    void SetNetworkReachable(bool reachable) { reachable_ = reachable; }
+    // Moves the device clock (it may go backwards); the virtual clock keeps running from there.
+    void SetDeviceUtc(DateTime utc);
+    void SetClipLength(const std::string& clip, double seconds) { clipLengths_[clip] = seconds; }
+    const std::vector<PlayedSound>& playedSounds() const { return played_; }
+    void ClearPlayedSounds() { played_.clear(); }
+
+    // HostPlatform
+    DateTime DeviceUtcNow() const override;
+    std::string PersistentDataPath() const override { return options_.dataPath; }
+    std::string TemporaryCachePath() const override { return options_.cachePath; }
+    std::string ResourceRoot() const override { return options_.resourceRoot; }
+    std::string AppVersion() const override { return options_.appVersion; }
+    std::string PackageName() const override { return options_.packageName; }
+    std::string DeviceUniqueIdentifier() const override { return deviceId_; }
+    std::string DeviceModel() const override { return options_.deviceModel; }
+    std::string DeviceName() const override { return options_.deviceName; }
+    std::string SystemLanguage() const override { return options_.systemLanguage; }
+    bool IsNetworkReachable() const override { return reachable_; }
+    double AudioClipLength(const std::string& clip) const override;
+    void OnAudioPlayed(const std::string& clip, float pitch, float volume, bool loop) override;
+
+  private:
+    void StepOnce(std::int64_t limitNs);
+    std::int64_t ToNs(double s) const;
+
+    HeadlessOptions options_;
+    std::int64_t frameNs_;
+    std::int64_t nowNs_ = 0;
+    std::int64_t pausedSinceNs_ = -1;
+    TimeSpan deviceOffset_;
+    std::uint64_t frames_ = 0, skipped_ = 0;
+    bool reachable_ = true;
+    bool quit_ = false;
+    std::string deviceId_;
+    std::map<std::string, double> clipLengths_;
+    std::vector<PlayedSound> played_;
+    std::unique_ptr<FrameLoop> loop_;
+};
+
+}  // namespace pw

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+
+#include "host/date_time.h"
+
+namespace pw {
+
+// What the game needs of the device and engine beyond the frame loop: clocks, folders, device
+// facts, reachability and sound clips. The headless host implements it with virtual time.
+class HostPlatform {
+  public:
+    virtual ~HostPlatform() = default;
+
+    virtual DateTime DeviceUtcNow() const = 0;
+    virtual std::string PersistentDataPath() const = 0;
+    virtual std::string TemporaryCachePath() const = 0;
+    // The folder that holds the read-only game resources ("Data/...").
+    virtual std::string ResourceRoot() const = 0;
+
+    virtual std::string AppVersion() const = 0;
+    virtual std::string PackageName() const = 0;
+    virtual std::string DeviceUniqueIdentifier() const = 0;
+    virtual std::string DeviceModel() const = 0;
+    virtual std::string DeviceName() const = 0;
+    virtual std::string SystemLanguage() const = 0;
+    virtual bool IsNetworkReachable() const = 0;
+
+    // Length in seconds of a sound clip, at pitch 1.
+    virtual double AudioClipLength(const std::string& clip) const = 0;
+    // Every clip an audio player starts, for hosts that want to keep a record.
+    virtual void OnAudioPlayed(const std::string& clip, float pitch, float volume, bool loop) {
+        (void)clip, (void)pitch, (void)volume, (void)loop;
+    }
+};
+
+}  // namespace pw
