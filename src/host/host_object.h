@@ -71,6 +71,9 @@ class Component {
     template <class T>
     T* GetComponent() const;
 
+    // Expires when the component is released; see ComponentRef.
+    std::weak_ptr<void> lifeToken() const { return life_; }
+
   protected:
     virtual void Awake() {}
     virtual void OnEnable() {}
@@ -93,6 +96,30 @@ class Component {
     bool wantsUpdate_ = false;
     bool inUpdateList_ = false;
     std::vector<RoutineId> routines_;
+    std::shared_ptr<int> life_ = std::make_shared<int>(0);
+};
+
+// A reference to a component that knows when the component is gone (destroyed, or released
+// with its object), so a service slot or a popup reference never dangles.
+template <class T>
+class ComponentRef {
+public:
+    ComponentRef() = default;
+    ComponentRef(T* c) : ptr_(c), life_(c != nullptr ? c->lifeToken() : std::weak_ptr<void>{}) {}
+    T* get() const {
+        if (ptr_ == nullptr || life_.expired() || static_cast<const Component*>(ptr_)->destroyed()) {
+            return nullptr;
+        }
+        return ptr_;
+    }
+    T* operator->() const { return get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    // The raw pointer even when it is gone: only for identity checks.
+    const T* address() const { return ptr_; }
+
+private:
+    T* ptr_ = nullptr;
+    std::weak_ptr<void> life_;
 };
 
 // A node of the scene graph.
