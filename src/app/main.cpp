@@ -1,8 +1,11 @@
 #include <CLI/CLI.hpp>
 
+#include "app/commands.h"
+
 int main(int argc, char** argv) {
     CLI::App app{"prizewheel: the wheel-of-fortune reward game and its tools"};
-    app.require_subcommand(0);
+    app.require_subcommand(1);
+    pw::app::AddDemoCommand(app);
     CLI11_PARSE(app, argc, argv);
     return 0;
 }

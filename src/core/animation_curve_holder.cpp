@@ -39,12 +39,12 @@ EasingCurve AnimationCurveHolder::GetCurve(CurveTemplates curve) {
 }
 
 void AnimationCurveHolder::OnCreated() {
-    for (auto c : {CurveTemplates::BasicConstant, CurveTemplates::BasicConvex,
-                   CurveTemplates::BasicConcave, CurveTemplates::BasicJello,
-                   CurveTemplates::BasicBAM, CurveTemplates::BasicSmallerBAM,
-                   CurveTemplates::BasicBamNoJiggle, CurveTemplates::BasicPulse,
-                   CurveTemplates::PopupAnimation, CurveTemplates::SlightBounce,
-                   CurveTemplates::PopupRelease}) {
+    for (auto c :
+         {CurveTemplates::BasicConstant, CurveTemplates::BasicConvex, CurveTemplates::BasicConcave,
+          CurveTemplates::BasicJello, CurveTemplates::BasicBAM, CurveTemplates::BasicSmallerBAM,
+          CurveTemplates::BasicBamNoJiggle, CurveTemplates::BasicPulse,
+          CurveTemplates::PopupAnimation, CurveTemplates::SlightBounce,
+          CurveTemplates::PopupRelease}) {
         curves_[c] = GetCurve(c);
     }
 }

@@ -24,15 +24,15 @@ enum class CurveTemplates : std::int32_t {
 };
 
 class AnimationCurveHolder : public ServiceSingleton<AnimationCurveHolder> {
-public:
+  public:
     // The curve of a template; unknown values ease linearly. Works without the service too.
     static EasingCurve GetCurve(CurveTemplates curve);
     const std::map<CurveTemplates, EasingCurve>& curves() const { return curves_; }
 
-protected:
+  protected:
     void OnCreated() override;
 
-private:
+  private:
     std::map<CurveTemplates, EasingCurve> curves_;
 };
 

@@ -12,7 +12,7 @@ namespace pw {
 // when it enables and another when it disables.
 template <class... Args>
 class OnDelegatedAction {
-public:
+  public:
     template <class R>
     OnDelegatedAction(R* receiver, void (R::*method)(Args...))
         : receiver_(receiver), type_(&typeid(method)), invoke_(&Call<R, decltype(method)>) {
@@ -20,8 +20,8 @@ public:
     }
     // Operations that take their argument by reference.
     template <class R, class... P>
-        requires(sizeof...(P) > 0 && sizeof...(P) == sizeof...(Args))
-    OnDelegatedAction(R* receiver, void (R::*method)(const P&...))
+    requires(sizeof...(P) > 0 && sizeof...(P) == sizeof...(Args))
+        OnDelegatedAction(R* receiver, void (R::*method)(const P&...))
         : receiver_(receiver), type_(&typeid(method)), invoke_(&Call<R, decltype(method)>) {
         Store(method);
     }
@@ -31,7 +31,7 @@ public:
         return receiver_ == o.receiver_ && *type_ == *o.type_ && method_ == o.method_;
     }
 
-private:
+  private:
     using Storage = std::array<unsigned char, 2 * sizeof(void*)>;
 
     template <class M>
@@ -54,7 +54,7 @@ private:
 
 // Base of every callback holder.
 class RemovableDelegate {
-public:
+  public:
     RemovableDelegate() = default;
     RemovableDelegate(const RemovableDelegate&) = delete;
     RemovableDelegate& operator=(const RemovableDelegate&) = delete;
@@ -64,7 +64,7 @@ public:
 
 // The holders that currently have at least one callback.
 class CallbacksHolder {
-public:
+  public:
     static std::vector<RemovableDelegate*>& allDelegates();
     static void RegisterDelegate(RemovableDelegate* holder);
     static void UnregisterDelegate(RemovableDelegate* holder);
@@ -74,7 +74,7 @@ public:
 // An ordered list of callbacks, all called synchronously in registration order.
 template <class... Args>
 class DelegateHolder : public RemovableDelegate {
-public:
+  public:
     using Callback = OnDelegatedAction<Args...>;
 
     std::vector<Callback> delegateCallback;

@@ -33,7 +33,7 @@ bool Listed(RemovableDelegate* h) {
 }
 
 class CallbacksTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { GlobalCallbacks::UnregisterAll(); }
     void TearDown() override { GlobalCallbacks::UnregisterAll(); }
     std::vector<std::string> log;
@@ -126,7 +126,7 @@ TEST_F(CallbacksTest, AHolderThatGoesAwayLeavesTheList) {
 
 TEST(FeatureLabels, EveryScreenHasItsButtonLabel) {
     const std::pair<ScreenEnum, const char*> cases[] = {
-        {ScreenEnum::Invalid, ""},         {ScreenEnum::Cards, "Wheel"},
+        {ScreenEnum::Invalid, ""},          {ScreenEnum::Cards, "Wheel"},
         {ScreenEnum::Featured, "Vouchers"}, {ScreenEnum::PayoutStatus, "Status"},
         {ScreenEnum::Payouts, "Payouts"},   {ScreenEnum::Profile, "Profile"},
         {ScreenEnum::LuckySlots, "Slots"},  {ScreenEnum::MaxFeatures, ""},

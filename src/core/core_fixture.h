@@ -8,7 +8,7 @@ namespace pw::testing {
 
 // A headless host with the game's static state (events, clock) fresh for each test.
 class CoreFixture : public HostFixture {
-protected:
+  protected:
     void SetUp() override {
         GlobalCallbacks::UnregisterAll();
         TimerUtility::Reset();

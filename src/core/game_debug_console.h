@@ -9,7 +9,7 @@ namespace pw {
 
 // An on-screen log of the latest lines, newest first.
 class GameDebugConsole : public ServiceSingleton<GameDebugConsole> {
-public:
+  public:
     static constexpr std::size_t kMaxCharacters = 5000;
 
     ComponentRef<Label> console;
@@ -17,10 +17,10 @@ public:
     void WriteLine(const std::string& text);
     const std::string& text() const { return text_; }
 
-protected:
+  protected:
     void OnCreated() override {}
 
-private:
+  private:
     std::string text_;
 };
 

@@ -7,10 +7,10 @@ namespace pw {
 // Makes the whole process format and parse numbers with "." as the decimal separator. The
 // game's own number code never depends on the locale anyway; this covers libraries that do.
 class LocalizationManager : public ServiceSingleton<LocalizationManager> {
-public:
+  public:
     static void UseInvariantCulture();
 
-protected:
+  protected:
     void OnCreated() override { UseInvariantCulture(); }
 };
 

@@ -15,7 +15,7 @@ namespace {
 
 // Sets a decimal-comma locale for one test and puts the old one back.
 class CommaLocale {
-public:
+  public:
     CommaLocale() {
         old_ = std::setlocale(LC_ALL, nullptr);
         ok_ = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
@@ -29,7 +29,7 @@ public:
     }
     bool ok() const { return ok_; }
 
-private:
+  private:
     std::string old_;
     bool ok_ = false;
 };
@@ -63,9 +63,9 @@ TEST(InvariantNumbers, ParseWholeTextsOnly) {
         const char* text;
         std::optional<double> value;
     };
-    const Case cases[] = {{"12", 12},     {" 7.25 ", 7.25}, {"+3", 3},      {"-0.5", -0.5},
-                          {"", {}},       {"1e3", 1000},    {"12abc", {}},  {"abc", {}},
-                          {"1.2.3", {}},  {"--1", {}}};
+    const Case cases[] = {{"12", 12},    {" 7.25 ", 7.25}, {"+3", 3},     {"-0.5", -0.5},
+                          {"", {}},      {"1e3", 1000},    {"12abc", {}}, {"abc", {}},
+                          {"1.2.3", {}}, {"--1", {}}};
     for (const auto& c : cases) {
         EXPECT_EQ(Invariant::ParseDouble(c.text), c.value) << c.text;
     }

@@ -9,7 +9,8 @@ namespace pw {
 namespace {
 std::string Fill(const std::string& format, const std::string& value) {
     std::string out = format;
-    for (auto pos = out.find("{0}"); pos != std::string::npos; pos = out.find("{0}", pos + value.size())) {
+    for (auto pos = out.find("{0}"); pos != std::string::npos;
+         pos = out.find("{0}", pos + value.size())) {
         out.replace(pos, 3, value);
     }
     return out;
@@ -22,21 +23,25 @@ void RefreshTimer::Awake() {
     }
 }
 
-void RefreshTimer::SetTimer(std::string format, DateTime expireDate, std::function<void()> onFinished,
-                            std::string defaultText) {
+void RefreshTimer::SetTimer(std::string format, DateTime expireDate,
+                            std::function<void()> onFinished, std::string defaultText) {
     StopRoutine(countdown_);
     countdown_ = {};
     onFinishedAction = std::move(onFinished);
     countdown_ = StartRoutine(Countdown(std::move(format), expireDate, std::move(defaultText)));
 }
 
-bool RefreshTimer::running() const { return loop().IsRoutineRunning(countdown_); }
+bool RefreshTimer::running() const {
+    return loop().IsRoutineRunning(countdown_);
+}
 
-FrameRoutine RefreshTimer::Countdown(std::string format, DateTime expireDate, std::string defaultText) {
+FrameRoutine RefreshTimer::Countdown(std::string format, DateTime expireDate,
+                                     std::string defaultText) {
     co_await EndOfFrame{};
     const EasingCurve pulse = AnimationCurveHolder::GetCurve(CurveTemplates::BasicPulse);
     for (;;) {
-        const std::int64_t r = (expireDate - TimerUtility::CurrentTime()).Ticks() / TimeSpan::kTicksPerSecond;
+        const std::int64_t r =
+            (expireDate - TimerUtility::CurrentTime()).Ticks() / TimeSpan::kTicksPerSecond;
         Label* label = textElement.get();
         if (r <= 0) {
             if (label != nullptr) {
@@ -50,8 +55,8 @@ FrameRoutine RefreshTimer::Countdown(std::string format, DateTime expireDate, st
             co_return;
         }
         if (r <= 10 && label != nullptr) {
-            StartRoutine(Tween::Run(label->gameObject().weak_from_this(), 0.5f, pulse, Tween::Clock::Game,
-                                    [](HostObject& o, float t) {
+            StartRoutine(Tween::Run(label->gameObject().weak_from_this(), 0.5f, pulse,
+                                    Tween::Clock::Game, [](HostObject& o, float t) {
                                         const float s = 1 + 0.2f * t;
                                         o.rect().localScale = {s, s, 1};
                                     }));

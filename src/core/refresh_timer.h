@@ -12,7 +12,7 @@ namespace pw {
 // A countdown text: "{0}" in the format becomes the time left, refreshed each second; in the
 // last ten seconds the text pulses.
 class RefreshTimer : public Component {
-public:
+  public:
     ComponentRef<Label> textElement;
     std::function<void()> onFinishedAction;
 
@@ -21,10 +21,10 @@ public:
                   std::string defaultText);
     bool running() const;
 
-protected:
+  protected:
     void Awake() override;
 
-private:
+  private:
     FrameRoutine Countdown(std::string format, DateTime expireDate, std::string defaultText);
     RoutineId countdown_;
 };

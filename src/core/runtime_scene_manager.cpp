@@ -22,12 +22,16 @@ void RuntimeSceneManager::Pop() {
     LoadTop();
 }
 
-void RuntimeSceneManager::Reload() { LoadTop(); }
+void RuntimeSceneManager::Reload() {
+    LoadTop();
+}
 
 SceneIndex RuntimeSceneManager::GetCurrent() const {
     return sceneStack_.empty() ? SceneIndex::Preloader : sceneStack_.back();
 }
 
-void RuntimeSceneManager::LoadTop() { loop().LoadScene(static_cast<int>(GetCurrent())); }
+void RuntimeSceneManager::LoadTop() {
+    loop().LoadScene(static_cast<int>(GetCurrent()));
+}
 
 }  // namespace pw

@@ -18,7 +18,7 @@ enum class SceneIndex : std::int32_t {
 
 // The stack of scenes the player moved through; the top one is loaded.
 class RuntimeSceneManager : public ServiceSingleton<RuntimeSceneManager> {
-public:
+  public:
     void Push(SceneIndex newIndex);
     // Back to the previous scene; an emptied stack falls back to the main menu.
     void Pop();
@@ -26,10 +26,10 @@ public:
     SceneIndex GetCurrent() const;
     const std::vector<SceneIndex>& sceneStack() const { return sceneStack_; }
 
-protected:
+  protected:
     void OnCreated() override;
 
-private:
+  private:
     void LoadTop();
     std::vector<SceneIndex> sceneStack_;
 };

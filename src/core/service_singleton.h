@@ -15,7 +15,7 @@ std::string ServiceTypeName(const std::type_info& type);
 // runs OnCreated.
 template <class T>
 class ServiceSingleton : public Component {
-public:
+  public:
     // The live instance, or none (also once its object has been destroyed).
     static T* instance() { return slot_.get(); }
     static bool exists() { return instance() != nullptr; }
@@ -27,7 +27,7 @@ public:
         FrameLoop::Current().CreateObject(ServiceTypeName(typeid(T))).template AddComponent<T>();
     }
 
-protected:
+  protected:
     virtual void OnCreated() = 0;
 
     void Awake() final {
@@ -42,14 +42,14 @@ protected:
         OnCreated();
     }
 
-private:
+  private:
     static inline ComponentRef<T> slot_;
 };
 
 // Base of components that are not services but outlive scene changes; no slot, no duplicate
 // check.
 class PersistentBehaviour : public Component {
-protected:
+  protected:
     virtual void OnCreated() = 0;
     void Awake() final {
         gameObject().KeepAcrossSceneLoads();

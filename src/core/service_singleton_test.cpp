@@ -10,24 +10,24 @@ namespace pw {
 namespace {
 
 class CounterService : public ServiceSingleton<CounterService> {
-public:
+  public:
     static inline int created = 0;
     int id = 0;
 
-protected:
+  protected:
     void OnCreated() override { id = ++created; }
 };
 
 class KeptThing : public PersistentBehaviour {
-public:
+  public:
     static inline int created = 0;
 
-protected:
+  protected:
     void OnCreated() override { ++created; }
 };
 
 class ServiceTest : public testing::CoreFixture {
-protected:
+  protected:
     void SetUp() override {
         CoreFixture::SetUp();
         CounterService::created = 0;

@@ -23,7 +23,9 @@ void TimerUtility::SetServerDateTime(DateTime i_serverTime) {
     serverTimeUtcOffset = DeviceUtcNow() - i_serverTime;
 }
 
-DateTime TimerUtility::CurrentTime() { return DeviceUtcNow() - serverTimeUtcOffset; }
+DateTime TimerUtility::CurrentTime() {
+    return DeviceUtcNow() - serverTimeUtcOffset;
+}
 
 std::int64_t TimerUtility::ConvertToTimestamp(DateTime dateTime) {
     // Integer division truncates toward zero, before and after the epoch alike.
@@ -69,8 +71,9 @@ std::string TimerUtility::FormatSeconds(std::int64_t s, bool w) {
 std::string TimerUtility::FormatSeconds(double i_seconds, bool i_formatWithDays) {
     // Out-of-range and NaN durations would be undefined to convert; they show as nothing.
     if (!(std::fabs(i_seconds) < 9.2e18)) {
-        return i_seconds > 0 ? FormatSeconds(std::numeric_limits<std::int64_t>::max(), i_formatWithDays)
-                             : "";
+        return i_seconds > 0
+                   ? FormatSeconds(std::numeric_limits<std::int64_t>::max(), i_formatWithDays)
+                   : "";
     }
     return FormatSeconds(static_cast<std::int64_t>(i_seconds), i_formatWithDays);
 }

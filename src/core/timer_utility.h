@@ -10,7 +10,7 @@ namespace pw {
 // The game's clock: the server's time, learned from the backend and advanced by the device
 // clock. Before any synchronization it is the device's UTC time.
 class TimerUtility {
-public:
+  public:
     static inline const DateTime _unixEpoch = DateTime::UnixEpoch();
     static inline TimeSpan serverTimeUtcOffset;
     static inline DateTime lastServerTime;

@@ -18,10 +18,12 @@ TEST(FormatSeconds, ShortDurationTexts) {
         const char* text;
     };
     const Case cases[] = {
-        {0, false, "0s"},        {59, false, "59s"},          {60, false, "1m"},
-        {61, false, "1m 1s"},    {3600, false, "1h"},         {3725, false, "1h 2m"},
-        {90061, false, "25h 1m"}, {90061, true, "1d 1h"},     {86400, true, "1d"},
-        {86399, true, "23h 59m"}, {-5, false, ""},            {-5, true, ""},
+        {0, false, "0s"},          {59, false, "59s"},
+        {60, false, "1m"},         {61, false, "1m 1s"},
+        {3600, false, "1h"},       {3725, false, "1h 2m"},
+        {90061, false, "25h 1m"},  {90061, true, "1d 1h"},
+        {86400, true, "1d"},       {86399, true, "23h 59m"},
+        {-5, false, ""},           {-5, true, ""},
         {172800 + 59, true, "2d"}, {3600 * 100, false, "100h"},
     };
     for (const auto& c : cases) {
@@ -52,11 +54,13 @@ TEST_F(ClockTest, ServerTimeOffsetHoldsWhileTheDeviceClockRuns) {
     EXPECT_EQ(TimerUtility::CurrentTime(), server);
     host().RunFor(120);
     EXPECT_EQ((host().DeviceUtcNow() - TimerUtility::CurrentTime()).TotalSeconds(), 3600);
-    EXPECT_EQ(TimerUtility::CurrentTs(), TimerUtility::ConvertToTimestamp(TimerUtility::CurrentTime()));
+    EXPECT_EQ(TimerUtility::CurrentTs(),
+              TimerUtility::ConvertToTimestamp(TimerUtility::CurrentTime()));
 }
 
 TEST_F(ClockTest, UnscaledDeltaIgnoresTheTimeScaleAndStopsWhenFrozen) {
-    const std::pair<float, float> cases[] = {{1.0f, 1.0f / 60}, {0.5f, 1.0f / 60}, {0.005f, 0}, {0, 0}};
+    const std::pair<float, float> cases[] = {
+        {1.0f, 1.0f / 60}, {0.5f, 1.0f / 60}, {0.005f, 0}, {0, 0}};
     for (const auto& [scale, expected] : cases) {
         loop().SetTimeScale(scale);
         host().RunFrames(1);
@@ -65,7 +69,7 @@ TEST_F(ClockTest, UnscaledDeltaIgnoresTheTimeScaleAndStopsWhenFrozen) {
 }
 
 class RefreshTimerTest : public testing::CoreFixture {
-protected:
+  protected:
     RefreshTimer& MakeTimer() {
         auto& obj = loop().CreateObject("timer");
         label = &obj.AddComponent<Label>();
@@ -77,8 +81,9 @@ protected:
 TEST_F(RefreshTimerTest, CountsDownEachSecondAndFinishesOnce) {
     auto& timer = MakeTimer();
     int finished = 0;
-    timer.SetTimer("{0} remaining...", TimerUtility::CurrentTime() + TimeSpan::FromSeconds(62),
-                   [&] { ++finished; }, "Ready");
+    timer.SetTimer(
+        "{0} remaining...", TimerUtility::CurrentTime() + TimeSpan::FromSeconds(62),
+        [&] { ++finished; }, "Ready");
     host().RunFrames(1);
     EXPECT_EQ(label->text, "1m 1s remaining...");
     host().RunFor(1.0);
@@ -99,8 +104,9 @@ TEST_F(RefreshTimerTest, CountsDownEachSecondAndFinishesOnce) {
 TEST_F(RefreshTimerTest, APastExpiryShowsTheDefaultAtTheFirstTick) {
     auto& timer = MakeTimer();
     int finished = 0;
-    timer.SetTimer("{0}", TimerUtility::CurrentTime() - TimeSpan::FromSeconds(5), [&] { ++finished; },
-                   "Spin!");
+    timer.SetTimer(
+        "{0}", TimerUtility::CurrentTime() - TimeSpan::FromSeconds(5), [&] { ++finished; },
+        "Spin!");
     host().RunFrames(1);
     EXPECT_EQ(label->text, "Spin!");
     EXPECT_EQ(finished, 1);
@@ -109,8 +115,12 @@ TEST_F(RefreshTimerTest, APastExpiryShowsTheDefaultAtTheFirstTick) {
 TEST_F(RefreshTimerTest, ASecondTimerReplacesTheFirst) {
     auto& timer = MakeTimer();
     int first = 0, second = 0;
-    timer.SetTimer("A {0}", TimerUtility::CurrentTime() + TimeSpan::FromSeconds(5), [&] { ++first; }, "A done");
-    timer.SetTimer("B {0}", TimerUtility::CurrentTime() + TimeSpan::FromSeconds(8), [&] { ++second; }, "B done");
+    timer.SetTimer(
+        "A {0}", TimerUtility::CurrentTime() + TimeSpan::FromSeconds(5), [&] { ++first; },
+        "A done");
+    timer.SetTimer(
+        "B {0}", TimerUtility::CurrentTime() + TimeSpan::FromSeconds(8), [&] { ++second; },
+        "B done");
     host().RunFrames(1);
     EXPECT_EQ(label->text, "B 7s");
     host().RunFor(10);

@@ -15,9 +15,9 @@ TEST(DateTimeTest, CalendarFieldsAcrossLeapYearsAndYearEnds) {
         int y, m, d;
         int dayOfYear;
     };
-    const Case cases[] = {{1, 1, 1, 1},       {1970, 1, 1, 1},   {2024, 2, 29, 60},
+    const Case cases[] = {{1, 1, 1, 1},        {1970, 1, 1, 1},     {2024, 2, 29, 60},
                           {2024, 12, 31, 366}, {2025, 12, 31, 365}, {2000, 3, 1, 61},
-                          {1900, 3, 1, 60},   {9999, 12, 31, 365}};
+                          {1900, 3, 1, 60},    {9999, 12, 31, 365}};
     for (const auto& c : cases) {
         auto dt = DateTime::FromParts(c.y, c.m, c.d, 23, 59, 58);
         ASSERT_TRUE(dt) << c.y << "-" << c.m << "-" << c.d;
@@ -54,8 +54,8 @@ TEST(DateTimeTest, Iso8601ParsesZonesIntoUtc) {
         EXPECT_EQ(*parsed, expected) << text;
     }
     for (const char* bad : {"", "2026", "2026-13-01", "2026-02-30T00:00:00Z", "2026-12-23T25:00",
-                            "2026-12-23T04:17:31Zjunk", "2026-12-23T04:17:31+", "0001-01-01T00:00:00+01:00",
-                            "2026-12-23T04:17:31."}) {
+                            "2026-12-23T04:17:31Zjunk", "2026-12-23T04:17:31+",
+                            "0001-01-01T00:00:00+01:00", "2026-12-23T04:17:31."}) {
         EXPECT_FALSE(DateTime::ParseIso8601(bad)) << bad;
     }
 }

@@ -15,7 +15,7 @@ using testing::HostFixture;
 
 // Records its hooks into a shared log.
 class Hooks : public Component {
-public:
+  public:
     std::vector<std::string>* log = nullptr;
     std::string tag;
     void Awake() override { Note("Awake"); }
@@ -39,7 +39,7 @@ public:
 class Quiet : public Component {};
 
 class SceneGraphTest : public HostFixture {
-protected:
+  protected:
     std::vector<std::string> log;
 };
 
@@ -57,9 +57,9 @@ TEST_F(SceneGraphTest, HooksRunInEngineOrder) {
     obj.SetActive(true);
     h.SetEnabled(false);
     obj.Destroy();
-    EXPECT_EQ(log, (std::vector<std::string>{"h.Awake", "h.OnEnable", "h.Start", "h.Update",
-                                             "h.OnDisable", "h.OnEnable", "h.OnDisable",
-                                             "h.OnDestroy"}));
+    EXPECT_EQ(
+        log, (std::vector<std::string>{"h.Awake", "h.OnEnable", "h.Start", "h.Update",
+                                       "h.OnDisable", "h.OnEnable", "h.OnDisable", "h.OnDestroy"}));
     EXPECT_EQ(h.updates, 2);
     host().RunFrames(1);  // released at the end of the frame without touching the hooks again
 }
@@ -226,10 +226,10 @@ TEST_F(SceneGraphTest, TweensReachTheirTargetAndEndWithIt) {
 }
 
 TEST(EasingCurves, StartAtZeroEndAtOneAndClampTheirInput) {
-    const EasingCurve::Fn curves[] = {&EasingCurve::Linear,    &EasingCurve::QuadIn,
-                                      &EasingCurve::QuadOut,   &EasingCurve::CubicIn,
-                                      &EasingCurve::CubicOut,  &EasingCurve::SmoothStep,
-                                      &EasingCurve::BackOut,   &EasingCurve::SoftBackOut,
+    const EasingCurve::Fn curves[] = {&EasingCurve::Linear,     &EasingCurve::QuadIn,
+                                      &EasingCurve::QuadOut,    &EasingCurve::CubicIn,
+                                      &EasingCurve::CubicOut,   &EasingCurve::SmoothStep,
+                                      &EasingCurve::BackOut,    &EasingCurve::SoftBackOut,
                                       &EasingCurve::ElasticOut, &EasingCurve::BackIn};
     for (auto fn : curves) {
         const EasingCurve c(fn);

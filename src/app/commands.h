@@ -1,0 +1,10 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+namespace pw::app {
+
+// Each subcommand registers itself on the root command.
+void AddDemoCommand(CLI::App& root);
+
+}  // namespace pw::app
