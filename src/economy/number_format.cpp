@@ -1,5 +1,7 @@
 #include "economy/number_format.h"
 
+#include "host/invariant.h"
+
 #include <array>
 #include <charconv>
 #include <climits>
@@ -49,13 +51,6 @@ std::string NonFinite(double value) {
         return "NaN";
     }
     return value < 0 ? "-Infinity" : "Infinity";
-}
-
-// A minus sign in front of nothing but zeros ("-0", "-0.00") only confuses a player.
-void DropSignOfZero(std::string& text) {
-    if (!text.empty() && text[0] == '-' && text.find_first_of("123456789") == std::string::npos) {
-        text.erase(0, 1);
-    }
 }
 
 std::string GroupThousands(std::string_view text) {
@@ -197,19 +192,7 @@ std::string FormatFixed(double value, int decimals) {
     if (decimals < 0 || decimals > 99) {
         throw std::invalid_argument("decimals out of range: " + DecimalText(decimals));
     }
-    if (!std::isfinite(value)) {
-        return NonFinite(value);
-    }
-    // The largest double has 309 integer digits; add sign, point and 99 decimals.
-    std::array<char, 512> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                      std::chars_format::fixed, decimals);
-    if (result.ec != std::errc{}) {
-        throw std::runtime_error("number does not fit its text buffer");
-    }
-    std::string text(buffer.data(), result.ptr);
-    DropSignOfZero(text);
-    return text;
+    return Invariant::Fixed(value, decimals);
 }
 
 std::string FormatNumber(double value, std::string_view format) {

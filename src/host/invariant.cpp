@@ -19,7 +19,12 @@ std::string_view Trim(std::string_view t) {
 }  // namespace
 
 std::string Fixed(double value, int decimals) {
-    std::array<char, 400> buf{};
+    if (!std::isfinite(value)) {
+        return std::isnan(value) ? "NaN" : (value < 0 ? "-Infinity" : "Infinity");
+    }
+    // The largest double has 309 integer digits; room for sign, point and 99 decimals.
+    std::array<char, 512> buf{};
+    decimals = decimals > 99 ? 99 : decimals;
     auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), value,
                                    std::chars_format::fixed, decimals < 0 ? 0 : decimals);
     if (ec != std::errc{}) {
@@ -27,7 +32,7 @@ std::string Fixed(double value, int decimals) {
     }
     std::string out(buf.data(), end);
     // "-0" and "-0.00" read as a stray minus sign in a balance.
-    if (out[0] == '-' && out.find_first_not_of("-0.") == std::string::npos) {
+    if (out[0] == '-' && out.find_first_of("123456789") == std::string::npos) {
         out.erase(0, 1);
     }
     return out;

@@ -8,8 +8,8 @@
 namespace pw::Invariant {
 
 // Number text with "." as the decimal separator and no grouping, whatever the process locale.
-// Fixed notation with `decimals` digits, rounded to nearest (ties as the exact binary value
-// falls).
+// Fixed notation with `decimals` digits (0 to 99), correctly rounded from the exact binary
+// value; no sign in front of an all-zero result; "NaN", "Infinity", "-Infinity".
 std::string Fixed(double value, int decimals);
 // The shortest text that reads back as the same double.
 std::string Shortest(double value);
