@@ -16,6 +16,7 @@ namespace pw {
 namespace {
 
 using testing::HostFixture;
+using testing::TempDir;
 
 // A component whose routines write what happened when into a shared trace.
 class Probe : public Component {
@@ -291,6 +292,26 @@ TEST_F(FrameLoopTest, TextResourcesLoadOffTheMainThread) {
     EXPECT_EQ(found->text, "a,b\n1,2\n");
     ASSERT_TRUE(missing->isDone);
     EXPECT_FALSE(missing->text.has_value());
+}
+
+TEST_F(FrameLoopTest, HostFactsComeFromOptionsAndTheDeviceIdIsKept) {
+    auto options = DefaultOptions();
+    options.appVersion = "1.2.3";
+    options.packageName = "com.example.wheel";
+    Restart(options);
+    EXPECT_EQ(host().AppVersion(), "1.2.3");
+    EXPECT_EQ(host().PackageName(), "com.example.wheel");
+    const std::string id = host().DeviceUniqueIdentifier();
+    EXPECT_EQ(id.size(), 32u);
+    Restart(options);
+    EXPECT_EQ(host().DeviceUniqueIdentifier(), id);
+    EXPECT_TRUE(host().IsNetworkReachable());
+    host().SetNetworkReachable(false);
+    EXPECT_FALSE(host().IsNetworkReachable());
+    TempDir other;
+    options.dataPath = other.str();
+    Restart(options);
+    EXPECT_NE(host().DeviceUniqueIdentifier(), id);
 }
 
 // --- tasks and locks ----------------------------------------------------------------------
