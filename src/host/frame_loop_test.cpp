@@ -335,6 +335,11 @@ class TaskUser : public Component {
             *out = e.what();
         }
     }
+    // Temporaries in the awaited expression: a task made on the spot, awaited two ways.
+    FrameRoutine AwaitTemporaries(TaskCompletionSource<int>* source, int* got) {
+        co_await TaskCompletion{Produce(source)};
+        *got = co_await Produce(source);
+    }
     FrameRoutine Locked(AsyncLock* lock, std::vector<std::string>* trace, std::string tag,
                         bool fail) {
         auto guard = co_await lock->Lock();
@@ -364,6 +369,17 @@ TEST_F(TaskTest, ManyAwaitersGetTheResultOnTheMainThread) {
     EXPECT_EQ(got, (std::vector<int>{42, 42}));
     EXPECT_TRUE(task.IsCompleted());
     EXPECT_EQ(task.Result(), 42);
+}
+
+TEST_F(TaskTest, TemporaryTasksCanBeAwaitedDirectly) {
+    auto& u = loop().CreateObject("u").AddComponent<TaskUser>();
+    TaskCompletionSource<int> source;
+    source.SetResult(4);
+    int got = 0;
+    u.StartRoutine(u.AwaitTemporaries(&source, &got));
+    host().RunFrames(3);
+    EXPECT_EQ(got, 8);
+    EXPECT_EQ(loop().runningRoutines(), 0u);
 }
 
 TEST_F(TaskTest, AFaultReachesEveryAwaiterAndAnUnobservedOneIsLogged) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -162,7 +163,15 @@ struct RealSeconds {
 };
 
 // Resumes in the first later frame in which the condition holds; checked once per frame.
+// g++ 12 destroys temporaries of a co_await expression twice, so the condition may capture
+// only pointers and plain values (`[this] { ... }`), which makes that harmless.
 struct Until {
+    template <class F>
+        requires std::is_invocable_r_v<bool, F&>
+    explicit Until(F condition) : condition(std::move(condition)) {
+        static_assert(std::is_trivially_destructible_v<F>,
+                      "an Until condition captures only pointers and plain values");
+    }
     std::function<bool()> condition;
     bool await_ready() const noexcept { return false; }
     template <class P>

@@ -239,6 +239,9 @@ class TaskCompletionSource {
 // Waits for a task to finish, whatever its outcome, without taking its result.
 template <class T>
 struct TaskCompletion {
+    // A constructor, not an aggregate: g++ 12 destroys aggregate temporaries of a co_await
+    // expression twice.
+    explicit TaskCompletion(Task<T> t) : task(std::move(t)) {}
     Task<T> task;
     detail::TaskWaiter waiter{};
     bool await_ready() const noexcept { return task.IsCompleted(); }
