@@ -36,8 +36,9 @@ void ScheduleEndOfFrame(std::coroutine_handle<> h, WaitContext ctx) {
 void ScheduleNextFrame(std::coroutine_handle<> h, WaitContext ctx) {
     FrameLoop::Current().ScheduleNextFrame(h, ctx);
 }
-void ScheduleUntil(std::coroutine_handle<> h, WaitContext ctx, const std::function<bool()>* p) {
-    FrameLoop::Current().ScheduleUntil(h, ctx, p);
+void ScheduleUntil(std::coroutine_handle<> h, WaitContext ctx, const std::function<bool()>* p,
+                   bool polled) {
+    FrameLoop::Current().ScheduleUntil(h, ctx, polled, p);
 }
 void Post(std::coroutine_handle<> h, WaitContext ctx) {
     FrameLoop::Current().PostResume(h, ctx);
@@ -291,8 +292,13 @@ void FrameLoop::WaitForIo() {
 
 bool FrameLoop::HasPerFrameWork() const {
     if (!input_.empty() || !pendingStarts_.empty() || !ready_.empty() || !nextFrame_.empty() ||
-        !endOfFrame_.empty() || !conditions_.empty() || !posted_.empty() || pendingScene_) {
+        !endOfFrame_.empty() || !posted_.empty() || pendingScene_) {
         return true;
+    }
+    for (const auto& c : conditions_) {
+        if (c.polled && Alive(c.w)) {
+            return true;
+        }
     }
     for (const Component* c : updates_) {
         if (c != nullptr) {
@@ -461,9 +467,9 @@ void FrameLoop::ScheduleNextFrame(std::coroutine_handle<> h, WaitContext ctx) {
     nextFrame_.push_back({h, ctx.routine, Stamp()});
 }
 
-void FrameLoop::ScheduleUntil(std::coroutine_handle<> h, WaitContext ctx,
+void FrameLoop::ScheduleUntil(std::coroutine_handle<> h, WaitContext ctx, bool polled,
                               const std::function<bool()>* pred) {
-    conditions_.push_back({{h, ctx.routine, Stamp()}, pred});
+    conditions_.push_back({{h, ctx.routine, Stamp()}, pred, polled});
 }
 
 void FrameLoop::PostResume(std::coroutine_handle<> h, WaitContext ctx) {

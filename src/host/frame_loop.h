@@ -128,7 +128,7 @@ class FrameLoop {
     void ScheduleRealTime(std::coroutine_handle<> h, WaitContext ctx, double seconds);
     void ScheduleEndOfFrame(std::coroutine_handle<> h, WaitContext ctx);
     void ScheduleNextFrame(std::coroutine_handle<> h, WaitContext ctx);
-    void ScheduleUntil(std::coroutine_handle<> h, WaitContext ctx,
+    void ScheduleUntil(std::coroutine_handle<> h, WaitContext ctx, bool polled,
                        const std::function<bool()>* pred);
     void PostResume(std::coroutine_handle<> h, WaitContext ctx);
     void OnRoutineEnded(RoutineId id, std::exception_ptr error);
@@ -169,6 +169,7 @@ class FrameLoop {
     struct Conditional {
         Waiting w;
         const std::function<bool()>* pred;
+        bool polled;
     };
 
     bool Alive(const Waiting& w) const;

@@ -134,6 +134,36 @@ TEST_F(FrameLoopTest, ConditionIsCheckedOncePerFrameFromTheNextFrame) {
     EXPECT_EQ(seen, 1);
 }
 
+TEST_F(FrameLoopTest, AStateConditionLetsIdleTimeBeSkippedAPolledOneDoesNot) {
+    struct Waiter : Component {
+        bool flag = false;
+        int seen = -1;
+        FrameRoutine State() {
+            co_await Until{[this] { return flag; }};
+            seen = static_cast<int>(loop().frameCount());
+        }
+        FrameRoutine Clock(double until) {
+            co_await UntilPolled{[this, until] { return loop().realtimeSinceStartup() >= until; }};
+            seen = static_cast<int>(loop().frameCount());
+        }
+        FrameRoutine Raise(double after) {
+            co_await Seconds{after};
+            flag = true;
+        }
+    };
+    auto& w = loop().CreateObject("w").AddComponent<Waiter>();
+    w.StartRoutine(w.State());
+    w.StartRoutine(w.Raise(3600));
+    host().RunFor(3600.5);
+    EXPECT_GT(w.seen, 0);  // raised by a timer, seen in the same skipped frame
+    EXPECT_LT(host().framesRun(), 10u);
+    w.StartRoutine(w.Clock(host().now() + 1.0));
+    const auto frames = host().framesRun();
+    host().RunFor(2);
+    EXPECT_GE(host().framesRun() - frames, 60u);  // polled every frame
+    EXPECT_NEAR(loop().realtimeSinceStartup(), 3602.5, 0.02);
+}
+
 TEST_F(FrameLoopTest, RoutineEndsWithItsOwnerAndDestroysItsLocals) {
     struct Case {
         const char* name;

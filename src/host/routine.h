@@ -35,7 +35,8 @@ void ScheduleGameTime(std::coroutine_handle<> h, WaitContext ctx, double seconds
 void ScheduleRealTime(std::coroutine_handle<> h, WaitContext ctx, double seconds);
 void ScheduleEndOfFrame(std::coroutine_handle<> h, WaitContext ctx);
 void ScheduleNextFrame(std::coroutine_handle<> h, WaitContext ctx);
-void ScheduleUntil(std::coroutine_handle<> h, WaitContext ctx, const std::function<bool()>* pred);
+void ScheduleUntil(std::coroutine_handle<> h, WaitContext ctx, const std::function<bool()>* pred,
+                   bool polled);
 void Post(std::coroutine_handle<> h, WaitContext ctx);
 void RoutineFaulted(RoutineId id, std::exception_ptr error);
 void RoutineFinished(RoutineId id);
@@ -163,12 +164,16 @@ struct RealSeconds {
 };
 
 // Resumes in the first later frame in which the condition holds; checked once per frame.
+// The condition is about game state, which changes only when something else runs: while
+// nothing does, an idle stretch may be skipped with the condition still waiting. A condition
+// on the clocks alone (or on the outside world) is `UntilPolled`, which keeps every frame.
 // g++ 12 destroys temporaries of a co_await expression twice, so the condition may capture
 // only pointers and plain values (`[this] { ... }`), which makes that harmless.
-struct Until {
+template <bool Polled>
+struct BasicUntil {
     template <class F>
         requires std::is_invocable_r_v<bool, F&>
-    explicit Until(F condition) : condition(std::move(condition)) {
+    explicit BasicUntil(F condition) : condition(std::move(condition)) {
         static_assert(std::is_trivially_destructible_v<F>,
                       "an Until condition captures only pointers and plain values");
     }
@@ -176,9 +181,11 @@ struct Until {
     bool await_ready() const noexcept { return false; }
     template <class P>
     void await_suspend(std::coroutine_handle<P> h) {
-        detail::ScheduleUntil(h, h.promise().Context(), &condition);
+        detail::ScheduleUntil(h, h.promise().Context(), &condition, Polled);
     }
     void await_resume() const noexcept {}
 };
+using Until = BasicUntil<false>;
+using UntilPolled = BasicUntil<true>;
 
 }  // namespace pw
