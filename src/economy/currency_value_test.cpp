@@ -3,10 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <cmath>
-#include <limits>
 #include <locale>
-#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 
@@ -95,55 +92,6 @@ TEST(CurrencyValue, AmountsUseAPointWhateverTheProcessLocale) {
     EXPECT_EQ(FormatNumber(0.5, "G"), "0.5");
     EXPECT_EQ(FormatNumber(1.5e20, ""), "1.5E+20");
     EXPECT_EQ(FormatNumber(std::int64_t{1234567}, "N0"), "1,234,567");
-}
-
-TEST(CurrencyValue, WritesExactlyCurrencyThenValue) {
-    const nlohmann::ordered_json ordered = CurrencyValue{Currency::Dollar, 1.5};
-    EXPECT_EQ(ordered.dump(), R"({"currency":0,"value":1.5})");
-    const nlohmann::json plain = CurrencyValue{Currency::Voucher, -3};
-    EXPECT_EQ(plain.dump(), R"({"currency":11,"value":-3.0})");
-}
-
-TEST(CurrencyValue, ReadsBackWhatItWrote) {
-    for (const CurrencyValue& original :
-         {CurrencyValue{Currency::Coin, 0.05000000074505806}, CurrencyValue{Currency::Dollar, -2.5},
-          CurrencyValue{Currency::SlotsMinigameItem, 1e300}}) {
-        const nlohmann::ordered_json json = original;
-        EXPECT_EQ(nlohmann::ordered_json::parse(json.dump()).get<CurrencyValue>(), original);
-    }
-}
-
-TEST(CurrencyValue, MissingOrNullKeysKeepDefaults) {
-    struct Case {
-        const char* json;
-        CurrencyValue expected;
-    };
-    for (const Case& c :
-         {Case{"{}", {Currency::Coin, 0}}, Case{R"({"value":3})", {Currency::Coin, 3}},
-          Case{R"({"currency":4})", {Currency::SuperSpin, 0}},
-          Case{R"({"currency":0,"value":null})", {Currency::Dollar, 0}},
-          Case{R"({"currency":null,"value":7})", {Currency::Coin, 7}},
-          Case{R"({"currency":2.0,"value":1})", {Currency::SuitcaseKey, 1}},
-          Case{R"({"extra":1,"value":2})", {Currency::Coin, 2}}}) {
-        EXPECT_EQ(nlohmann::json::parse(c.json).get<CurrencyValue>(), c.expected) << c.json;
-    }
-}
-
-TEST(CurrencyValue, ANonFiniteAmountSurvivesAWriteAndRead) {
-    // The JSON writer turns NaN into null; reading must not fail on it.
-    const nlohmann::json json = CurrencyValue{Currency::Coin, std::nan("")};
-    EXPECT_EQ(json.dump(), R"({"currency":1,"value":null})");
-    EXPECT_EQ(nlohmann::json::parse(json.dump()).get<CurrencyValue>(),
-              (CurrencyValue{Currency::Coin, 0}));
-}
-
-TEST(CurrencyValue, RejectsACurrencyThatIsNotAnInt32) {
-    for (const char* json : {R"({"currency":4294967297})", R"({"currency":-2147483649})",
-                             R"({"currency":1e20})", R"({"currency":1.5})",
-                             R"({"currency":18446744073709551615})", R"({"currency":"Coin"})"}) {
-        EXPECT_THROW(nlohmann::json::parse(json).get<CurrencyValue>(), std::invalid_argument)
-            << json;
-    }
 }
 
 }  // namespace

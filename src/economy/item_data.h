@@ -18,6 +18,13 @@ struct ItemData {
     static std::string GetListString(const std::vector<CurrencyValue>& list);
 
     bool operator==(const ItemData&) const = default;
+
+    template <class Self, class V>
+    static void Fields(Self& self, V& v) {
+        v("nameId", self.nameId);
+        v("rewards", self.rewards);
+        v("hasDollars", self.hasDollars);
+    }
 };
 
 }  // namespace pw

@@ -7,7 +7,8 @@
 
 namespace pw {
 
-// The symbols of the slots reels. Stored as its number in saves; keep the values stable.
+// The symbols of the slots reels. Stored as its number in reward rows and the slots record;
+// keep the values stable.
 enum class SymbolType : std::int32_t {
     None = 0,
     Cherry = 1,
