@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/callbacks.h"
+
+namespace pw {
+
+// Calls from the lower layers into services that are built above them (tracking, the backend
+// client, the offerwall). Each such service fills its entries when it is created and clears them
+// when it goes; until then a call does nothing and a query answers "not known".
+struct GameHooks {
+    // Tracking: a coin or dollar change with its source ("wheel", "slots", ...).
+    static inline std::function<void(double amount, const std::string& source)> trackCoins;
+    static inline std::function<void(double amount)> trackDollars;
+    // Backend client: the vouchers in the player's server wallet and vault.
+    static inline std::function<double()> walletAmount;
+    static inline std::function<std::optional<std::int32_t>()> vaultAmount;
+    // Backend client: move offerwall vouchers from the vault into the wallet.
+    static inline std::function<void(std::int32_t vouchers)> transferVouchersFromOfferwall;
+    // The offerwall manager's payout event, while it lives.
+    static inline GenericVoidDelegate<std::int32_t>* adjoePayoutClaimed = nullptr;
+
+    // Raised whenever a service fills or clears its entries.
+    static inline EmptyVoidDelegate ServicesChanged;
+
+    static double WalletAmount() { return walletAmount ? walletAmount() : 0.0; }
+    static std::optional<std::int32_t> VaultAmount() {
+        return vaultAmount ? vaultAmount() : std::nullopt;
+    }
+    static void Reset() {
+        trackCoins = nullptr;
+        trackDollars = nullptr;
+        walletAmount = nullptr;
+        vaultAmount = nullptr;
+        transferVouchersFromOfferwall = nullptr;
+        adjoePayoutClaimed = nullptr;
+    }
+};
+
+}  // namespace pw
