@@ -1,6 +1,11 @@
 // The save file codec on a typical save text: the whole Encode and Decode beside the key
 // derivation alone (OpenSSL's PBKDF2 with the same parameters, which dominates by design), each
-// step on its own, and our Rijndael-256-CBC beside libmcrypt's on the same bytes.
+// step on its own, and our Rijndael-256-CBC beside libmcrypt's on the same bytes. The disk
+// write on its own: the crash-safe replacement (temporary file, fsync, rename, folder fsync)
+// beside a plain overwrite without fsync, on the same bytes in the same folder (PW_BENCH_DIR,
+// else the system temp folder: the numbers are those of its file system).
+#include "persistence/atomic_file.h"
+#include "persistence/encrypt_save_job.h"
 #include "persistence/rijndael256.h"
 #include "persistence/save_file_codec.h"
 
@@ -11,6 +16,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -207,6 +216,83 @@ void BM_Step_CipherDecrypt(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.sealed.size()));
 }
 BENCHMARK(BM_Step_CipherDecrypt)->Unit(benchmark::kMicrosecond);
+
+// --- the disk write ---
+
+class BenchFolder {
+  public:
+    BenchFolder() {
+        const char* env = std::getenv("PW_BENCH_DIR");
+        const std::filesystem::path base =
+            env != nullptr ? std::filesystem::path(env) : std::filesystem::temp_directory_path();
+        path_ = base / ("pw-bench-" + std::to_string(std::random_device{}()));
+        std::filesystem::create_directories(path_);
+    }
+    ~BenchFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    BenchFolder(const BenchFolder&) = delete;
+    BenchFolder& operator=(const BenchFolder&) = delete;
+    std::string File(const char* name) const { return (path_ / name).string(); }
+
+  private:
+    std::filesystem::path path_;
+};
+
+const BenchFolder& Folder() {
+    static const BenchFolder folder;
+    return folder;
+}
+
+std::string_view FileBytes() {
+    const auto& file = Data().file;
+    return {reinterpret_cast<const char*>(file.data()), file.size()};
+}
+
+void BM_Disk_AtomicReplace(benchmark::State& state) {
+    const std::string path = Folder().File("atomic.dat");
+    std::string error;
+    for (auto _ : state) {
+        if (!pw::AtomicFile::Replace(path, FileBytes(), &error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+    }
+    Counters(state);
+}
+BENCHMARK(BM_Disk_AtomicReplace)->Unit(benchmark::kMicrosecond);
+
+// The peer: what a plain overwrite costs, truncating the file in place and leaving the
+// flushing to the kernel.
+void BM_Peer_PlainOverwrite(benchmark::State& state) {
+    const std::string path = Folder().File("plain.dat");
+    const std::string_view bytes = FileBytes();
+    for (auto _ : state) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) {
+            state.SkipWithError("plain overwrite failed");
+            break;
+        }
+    }
+    Counters(state);
+}
+BENCHMARK(BM_Peer_PlainOverwrite)->Unit(benchmark::kMicrosecond);
+
+// What a background save costs in all: encode, then the crash-safe replacement.
+void BM_Job_EncryptSave(benchmark::State& state) {
+    pw::EncryptSaveJob job;
+    job.fullFilePath = Folder().File("job.dat");
+    job.fileContent = Data().text;
+    job.cypherKey = Data().passPhrase;
+    for (auto _ : state) {
+        job.ThreadFunction();
+    }
+    Counters(state);
+}
+BENCHMARK(BM_Job_EncryptSave)->Unit(benchmark::kMicrosecond);
 
 // --- cipher throughput: ours beside libmcrypt's rijndael-256 CBC, same key, IV and bytes ---
 

@@ -1,0 +1,163 @@
+// The save-file tools: what is inside a save file, and a save file from JSON text.
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "app/commands.h"
+#include "core/build_settings.h"
+#include "persistence/atomic_file.h"
+#include "persistence/save_file_codec.h"
+
+namespace pw::app {
+namespace {
+
+struct PassPhraseOptions {
+    std::string passPhraseFile;
+    std::string settingsPath = "config/settings.local.json";
+};
+
+[[noreturn]] void Fail(const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    throw CLI::RuntimeError(1);
+}
+
+// From the pass phrase file's first line, else from the settings. Error texts never hold it.
+std::string PassPhrase(const PassPhraseOptions& opt) {
+    if (!opt.passPhraseFile.empty()) {
+        std::ifstream in(opt.passPhraseFile, std::ios::binary);
+        if (!in) {
+            Fail("cannot read pass phrase file " + opt.passPhraseFile + ": " +
+                 std::strerror(errno));
+        }
+        std::string line;
+        std::getline(in, line);
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (line.empty()) {
+            Fail("pass phrase file " + opt.passPhraseFile +
+                 " holds no pass phrase on its first line");
+        }
+        return line;
+    }
+    std::string error;
+    auto settings = BuildSettings::Load(opt.settingsPath, &error);
+    if (!settings) {
+        Fail(error);
+    }
+    if (settings->savePassphrase.empty()) {
+        Fail(opt.settingsPath + ": \"savePassphrase\" is empty");
+    }
+    return settings->savePassphrase;
+}
+
+void AddPassPhraseOptions(CLI::App* cmd, PassPhraseOptions& opt) {
+    cmd->add_option("--passphrase-file", opt.passPhraseFile,
+                    "File whose first line is the pass phrase (default: \"savePassphrase\" of "
+                    "the settings)");
+    cmd->add_option("--settings", opt.settingsPath, "Settings file")->capture_default_str();
+}
+
+std::string ReadAll(std::FILE* in) {
+    std::string bytes;
+    char buffer[64 * 1024];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+        bytes.append(buffer, n);
+    }
+    if (std::ferror(in)) {
+        Fail(std::string("cannot read standard input: ") + std::strerror(errno));
+    }
+    return bytes;
+}
+
+struct DecodeOptions : PassPhraseOptions {
+    std::string file;
+};
+
+// Only reads: a file it cannot decode is reported and left as it is.
+void Decode(const DecodeOptions& opt) {
+    std::ifstream in(opt.file, std::ios::binary);
+    if (!in) {
+        Fail("cannot read " + opt.file + ": " + std::strerror(errno));
+    }
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) {
+        Fail("cannot read " + opt.file);
+    }
+    const std::string passPhrase = PassPhrase(opt);
+    const auto file = std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    const SaveFileDecodeResult decoded = SaveFileCodec::Decode(file, passPhrase);
+    if (!decoded.ok()) {
+        Fail(opt.file + ": undecodable (" + SaveFileStatusName(decoded.status) +
+             "; a wrong pass phrase reads as damage)");
+    }
+    // Exactly the text, without a newline of our own, so that encode gives it back unchanged.
+    if (std::fwrite(decoded.text.data(), 1, decoded.text.size(), stdout) != decoded.text.size() ||
+        std::fflush(stdout) != 0) {
+        Fail(std::string("cannot write standard output: ") + std::strerror(errno));
+    }
+}
+
+struct EncodeOptions : PassPhraseOptions {
+    std::string output;
+};
+
+void Encode(const EncodeOptions& opt) {
+    const std::string text = ReadAll(stdin);
+    if (!nlohmann::json::accept(text)) {
+        std::string why = "not valid JSON";
+        try {
+            const auto doc = nlohmann::json::parse(text);  // only for the reason
+        } catch (const nlohmann::json::parse_error& e) {
+            why = e.what();
+        }
+        Fail("standard input is not valid JSON, nothing written: " + why);
+    }
+    const std::string passPhrase = PassPhrase(opt);
+    const SaveFileEncodeResult encoded = SaveFileCodec::Encode(text, passPhrase);
+    if (!encoded.ok()) {
+        Fail(std::string("cannot encode the save text, nothing written: ") +
+             SaveFileStatusName(encoded.status));
+    }
+    std::string error;
+    const std::string_view bytes(reinterpret_cast<const char*>(encoded.bytes.data()),
+                                 encoded.bytes.size());
+    if (!AtomicFile::Replace(opt.output, bytes, &error)) {
+        Fail(error);
+    }
+}
+
+}  // namespace
+
+void AddSaveCommand(CLI::App& root) {
+    auto* save = root.add_subcommand("save", "Save-file tools");
+    save->require_subcommand(1);
+
+    auto decode = std::make_shared<DecodeOptions>();
+    auto* decodeCmd = save->add_subcommand(
+        "decode", "Print the JSON text inside a save file; the file is never changed");
+    decodeCmd->add_option("FILE", decode->file, "Save file")->required();
+    AddPassPhraseOptions(decodeCmd, *decode);
+    decodeCmd->callback([decode] { Decode(*decode); });
+
+    auto encode = std::make_shared<EncodeOptions>();
+    auto* encodeCmd = save->add_subcommand(
+        "encode", "Write JSON text from standard input as a save file, replacing it crash-safely");
+    encodeCmd->add_option("-o,--output", encode->output, "Save file to write")->required();
+    AddPassPhraseOptions(encodeCmd, *encode);
+    encodeCmd->callback([encode] { Encode(*encode); });
+
+    // `save new` (a fresh save object as a save file) joins here with the save object.
+}
+
+}  // namespace pw::app
