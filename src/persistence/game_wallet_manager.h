@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/callbacks.h"
 #include "core/service_singleton.h"
 
 namespace pw {
