@@ -14,6 +14,7 @@
 
 #include "child_process.h"
 #include "persistence/save_file_codec.h"
+#include "persistence/save_object.h"
 #include "testing/host_fixture.h"
 
 namespace pw {
@@ -79,6 +80,19 @@ class SaveCommandTest : public ::testing::Test {
     testing::TempDir dir_;
     std::string exe_;
 };
+
+TEST_F(SaveCommandTest, NewPrintsAFreshSaveObjectAsTheGameWritesIt) {
+    const auto fresh = Run({"save", "new"});
+    ASSERT_EQ(fresh.exitCode, 0) << fresh.err;
+    EXPECT_EQ(fresh.out, WriteJson(SaveObject::CreateNew()) + "\n");
+    auto read = ReadSaveObject(fresh.out);
+    ASSERT_TRUE(read) << read.error;
+    EXPECT_EQ(read.value->voucherAmountBeforeOfferWall, -1);
+    EXPECT_EQ(read.value->playerProfile.email, "insert email");
+    // Through the encoder it becomes a file the game reads.
+    ASSERT_EQ(Encode(fresh.out).exitCode, 0);
+    EXPECT_EQ(DecodeFile(file(), kPassPhrase).text, fresh.out);
+}
 
 TEST_F(SaveCommandTest, DecodePrintsExactlyTheTextInsideTheFile) {
     WriteBytes(file(), Encoded(kSave, kPassPhrase));

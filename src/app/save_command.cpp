@@ -16,6 +16,7 @@
 #include "core/build_settings.h"
 #include "persistence/atomic_file.h"
 #include "persistence/save_file_codec.h"
+#include "persistence/save_object.h"
 
 namespace pw::app {
 namespace {
@@ -157,7 +158,13 @@ void AddSaveCommand(CLI::App& root) {
     AddPassPhraseOptions(encodeCmd, *encode);
     encodeCmd->callback([encode] { Encode(*encode); });
 
-    // `save new` (a fresh save object as a save file) joins here with the save object.
+    auto* newCmd = save->add_subcommand(
+        "new", "Print the JSON text of a fresh save object, as the game writes it");
+    newCmd->callback([] {
+        const std::string text = WriteJson(SaveObject::CreateNew());
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fputc('\n', stdout);
+    });
 }
 
 }  // namespace pw::app

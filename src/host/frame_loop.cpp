@@ -113,6 +113,7 @@ void FrameLoop::Step(double realDelta, bool skipped) {
         WaitForIo();
     }
     inStep_ = true;
+    active_ = false;
     ++frameCount_;
     unscaledDeltaTime_ = skipped ? realDelta : std::min(realDelta, kMaximumDeltaTime);
     realtime_ += realDelta;
@@ -206,6 +207,7 @@ void FrameLoop::DispatchInput() {
     }
     auto batch = std::move(input_);
     input_.clear();
+    active_ = true;
     for (const auto& in : batch) {
         auto target = in.target.lock();
         if (!target || target->destroyed() || !target->activeInHierarchy()) {
@@ -276,6 +278,7 @@ void FrameLoop::DrainPosted() {
     }
     auto batch = std::move(posted_);
     posted_.clear();
+    active_ = true;
     for (auto& fn : batch) {
         try {
             fn();
@@ -291,7 +294,9 @@ void FrameLoop::WaitForIo() {
 }
 
 bool FrameLoop::HasPerFrameWork() const {
-    if (!input_.empty() || !pendingStarts_.empty() || !ready_.empty() || !nextFrame_.empty() ||
+    // What ran in the last frame may have satisfied a condition or started a wait that the next
+    // frame must see.
+    if (active_ || !input_.empty() || !pendingStarts_.empty() || !ready_.empty() || !nextFrame_.empty() ||
         !endOfFrame_.empty() || !posted_.empty() || pendingScene_) {
         return true;
     }
@@ -373,12 +378,14 @@ bool FrameLoop::Alive(const Waiting& w) const {
 
 void FrameLoop::Resume(const Waiting& w) {
     if (!w.routine.Valid()) {
+        active_ = true;
         w.handle.resume();
         return;
     }
     if (!Alive(w)) {
         return;
     }
+    active_ = true;
     const std::uint32_t index = w.routine.index;
     slots_[index].running = true;
     w.handle.resume();

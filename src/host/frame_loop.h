@@ -198,6 +198,7 @@ class FrameLoop {
     bool paused_ = false;
     bool quitting_ = false;
     bool inStep_ = false;
+    bool active_ = false;  // the last frame resumed or called something: state may have moved
 
     std::vector<std::shared_ptr<HostObject>> roots_;
     std::unordered_map<int, SceneBuilder> scenes_;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <utility>
 
 #include "host/log.h"
 
@@ -74,11 +75,11 @@ void HeadlessHost::SetDeviceUtc(DateTime utc) {
     deviceOffset_ = utc - (options_.startUtc + TimeSpan(nowNs_ / 100));
 }
 
-void HeadlessHost::StepOnce(std::int64_t limitNs) {
+void HeadlessHost::StepOnce(std::int64_t limitNs, bool normal) {
     FrameLoop& loop = *loop_;
     std::int64_t dt = frameNs_;
     bool skipped = false;
-    if (!loop.HasPerFrameWork()) {
+    if (!normal && !loop.HasPerFrameWork()) {
         const auto deadline = loop.NextDeadline();
         // Lands the frame exactly on the deadline; with nothing pending, on the limit.
         const std::int64_t wait =
@@ -99,12 +100,14 @@ void HeadlessHost::StepOnce(std::int64_t limitNs) {
 
 void HeadlessHost::RunFor(double seconds) {
     const std::int64_t end = nowNs_ + ToNs(seconds);
+    // The first frame is never skipped: the caller may have changed state the loop cannot see.
+    bool first = true;
     while (nowNs_ < end && !quit_) {
         if (pausedSinceNs_ >= 0) {
             nowNs_ = end;  // in the background time passes, frames do not
             break;
         }
-        StepOnce(end - nowNs_);
+        StepOnce(end - nowNs_, std::exchange(first, false));
     }
 }
 
@@ -118,8 +121,9 @@ void HeadlessHost::RunFrames(int frames) {
 
 bool HeadlessHost::RunUntil(const std::function<bool()>& condition, double timeoutSeconds) {
     const std::int64_t end = nowNs_ + ToNs(timeoutSeconds);
+    bool first = true;
     while (!quit_ && pausedSinceNs_ < 0 && nowNs_ < end) {
-        StepOnce(end - nowNs_);
+        StepOnce(end - nowNs_, std::exchange(first, false));
         if (condition()) {
             return true;
         }

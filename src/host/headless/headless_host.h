@@ -90,7 +90,8 @@ class HeadlessHost : public HostPlatform {
     void OnAudioPlayed(const std::string& clip, float pitch, float volume, bool loop) override;
 
   private:
-    void StepOnce(std::int64_t limitNs);
+    // A frame, skipping idle time up to `limitNs` unless `normal` asks for a plain frame.
+    void StepOnce(std::int64_t limitNs, bool normal = false);
     std::int64_t ToNs(double s) const;
 
     HeadlessOptions options_;
