@@ -2,10 +2,17 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 
 #include "economy/csv_splitter.h"
+#include "host/frame_loop.h"
+#include "host/log.h"
 
 namespace pw {
 
@@ -28,6 +35,31 @@ std::string Quoted(std::string_view name) {
     out += name;
     out += '"';
     return out;
+}
+
+// The file `path` relative to the working directory, read on a worker; none when there is no
+// such file.
+std::shared_ptr<const ResourceRequest> ReadWorkingDirectoryFileAsync(FrameLoop& loop,
+                                                                     std::string path) {
+    auto request = std::make_shared<ResourceRequest>();
+    loop.BeginAsyncIo();
+    loop.workers().Enqueue([&loop, request, path = std::move(path)] {
+        std::optional<std::string> text;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(path, ec)) {
+            std::ifstream in(path, std::ios::binary);
+            if (in) {
+                text.emplace(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            }
+        }
+        loop.PostFromAnyThread([request, text = std::move(text)]() mutable {
+            request->text = std::move(text);
+            request->progress = 1;
+            request->isDone = true;
+        });
+        loop.EndAsyncIo();
+    });
+    return request;
 }
 
 }  // namespace
@@ -128,6 +160,71 @@ const std::vector<CSVData>& CSVLoader::Store(std::string_view path, std::vector<
         it->second = std::move(rows);
     }
     return it->second;
+}
+
+std::string_view CSVLoader::StripByteOrderMark(std::string_view text) {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        text.remove_prefix(kByteOrderMark.size());
+    }
+    return text;
+}
+
+FrameRoutine CSVLoader::LoadMultipleAsync(std::string path, SheetCallback callback,
+                                          std::function<void()> failed) {
+    if (const auto* cached = GetCsvSheet(path)) {
+        callback(*cached);
+        co_return;
+    }
+    FrameLoop& loop = FrameLoop::Current();
+
+    auto request = loop.LoadTextAsync(path + "Binary");
+    {
+        // Named, and holding no owner: g++ 12 destroys a co_await operand's temporaries twice.
+        Until read{[r = request.get()] { return r->isDone || r->progress >= 1.0f; }};
+        co_await read;
+    }
+    while (!request->isDone) {
+        co_await EndOfFrame{};
+    }
+    if (request->text) {
+        auto parsed = ParseBinary(StripByteOrderMark(*request->text));
+        request.reset();
+        if (!parsed) {
+            Log::Error("Table " + Quoted(path) + " cannot be loaded from " +
+                       Quoted(path + "Binary") + ": " + parsed.error);
+            if (failed) {
+                failed();
+            }
+            co_return;
+        }
+        // Cached before the callback, so a callback that looks the table up finds it.
+        callback(Store(path, std::move(parsed.value)));
+        co_return;
+    }
+
+    request = ReadWorkingDirectoryFileAsync(loop, path);
+    {
+        Until read{[r = request.get()] { return r->isDone; }};
+        co_await read;
+    }
+    if (!request->text) {
+        request = loop.LoadTextAsync(path);
+        {
+            Until read{[r = request.get()] { return r->isDone || r->progress >= 1.0f; }};
+            co_await read;
+        }
+        while (!request->isDone) {
+            co_await EndOfFrame{};
+        }
+        if (!request->text) {
+            callback({});
+            co_return;
+        }
+    }
+    auto rows = ParseCsv(StripByteOrderMark(*request->text));
+    request.reset();
+    callback(Store(path, std::move(rows)));
 }
 
 const std::vector<CSVData>* CSVLoader::GetCsvSheet(std::string_view path) {

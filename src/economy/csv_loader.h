@@ -8,13 +8,16 @@
 
 #include "economy/csv_data.h"
 #include "economy/csv_result.h"
+#include "host/routine.h"
 
 namespace pw {
 
-// The two table formats and the process-wide cache of loaded tables. The asynchronous loading
-// routine lives with the engine host; everything here is plain text in, rows out.
+// The two table formats, the process-wide cache of loaded tables and the routine that loads a
+// table from the host's resources.
 class CSVLoader {
   public:
+    using SheetCallback = std::function<void(const std::vector<CSVData>&)>;
+
     static constexpr std::string_view EntrySeparator = "\u2551";
     static constexpr std::string_view LineSeparator = "\u2588";
     static constexpr std::string_view RepeatString = "\u2248";
@@ -42,6 +45,18 @@ class CSVLoader {
     static const std::vector<CSVData>* GetCsvSheet(std::string_view path);
 
     static void ClearCache() { loadedCsv.clear(); }
+
+    // Loads the table `path` and calls `callback` with its rows: the cached list when there is
+    // one; else the packed resource path + "Binary"; else the comma-separated text of the file
+    // `path` in the working directory or of the resource `path`. A table found nowhere gives an
+    // empty list that is not cached. A packed table that cannot be parsed is logged, not cached,
+    // and `failed` is called instead of `callback`. Reads happen off the main thread; parsing and
+    // the cache stay on it. Run it with Component::StartRoutine.
+    static FrameRoutine LoadMultipleAsync(std::string path, SheetCallback callback,
+                                          std::function<void()> failed = nullptr);
+
+    // The text without a leading UTF-8 byte-order mark.
+    static std::string_view StripByteOrderMark(std::string_view text);
 };
 
 }  // namespace pw
