@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "economy/config_builder.h"
 #include "economy/csv_exporter.h"
 #include "economy/csv_loader.h"
 #include "economy/csv_result.h"
@@ -410,6 +411,10 @@ void PrintSummary(const std::string& dir, const std::vector<Source>& sources,
     }
     std::printf("%s\n", s.permissionSteps.empty() ? " none" : "");
 
+    std::printf("\nConfiguration build: %s\n",
+                s.configBuilt ? "the game builds its configuration from these tables"
+                              : "the game would not start with these tables");
+
     if (!s.warnings.empty()) {
         std::printf("\n");
         for (const auto& warning : s.warnings) {
@@ -428,7 +433,7 @@ void Check(const TablesOptions& opt) {
     TableChecker::LoadErrors errors;
     std::vector<TableProblem> stale;
     std::vector<Source> sources;
-    for (const auto table : TableChecker::kTables) {
+    for (const auto table : ConfigBuilder::Sheets) {
         LoadTable(dir, table, tables, errors, stale, sources);
     }
     TableSummary summary = TableChecker::Check(tables, errors);

@@ -5,20 +5,15 @@
 #include <limits>
 #include <utility>
 
+#include "economy/config_builder.h"
 #include "economy/currency.h"
+#include "economy/symbol_type.h"
+#include "economy/victory_type.h"
 #include "host/invariant.h"
 
 namespace pw {
 
 namespace {
-
-constexpr std::array<std::string_view, 11> kSymbols = {
-    "None",   "Cherry",          "Bell",  "Seven",     "Money", "Star",
-    "Dollar", "MultipleDollars", "Grape", "HorseShow", "Orange"};
-
-constexpr std::array<std::string_view, 8> kVictoryTypes = {
-    "Standard", "BigWin",       "EpicWin",       "MegaWin",
-    "SuperWin", "DollarReveal", "AnotherReward", "Adjoe"};
 
 // Weights are meant to add up to exactly 100; this only absorbs decimal-to-binary noise.
 constexpr double kWeightTolerance = 1e-6;
@@ -60,29 +55,13 @@ std::string RemoveAll(std::string_view text, char c) {
     return out;
 }
 
-std::string JoinNames(const auto& names) {
-    std::string out;
-    for (const auto name : names) {
-        if (!out.empty()) {
-            out += ", ";
-        }
-        out += name;
+// Amounts and weights must be finite in single precision, as the game keeps them.
+std::optional<double> Finite(std::string_view text) {
+    const auto value = Invariant::ParseDouble(text);
+    if (!value || !std::isfinite(static_cast<float>(*value))) {
+        return std::nullopt;
     }
-    return out;
-}
-
-// A name or the number of one of `names`.
-std::optional<std::size_t> ParseEnum(std::string_view text, const auto& names) {
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (text == names[i]) {
-            return i;
-        }
-    }
-    if (const auto number = Invariant::ParseInt32(text);
-        number && *number >= 0 && static_cast<std::size_t>(*number) < names.size()) {
-        return static_cast<std::size_t>(*number);
-    }
-    return std::nullopt;
+    return value;
 }
 
 struct ItemInfo {
@@ -99,7 +78,7 @@ struct RewardRow {
     std::optional<std::int32_t> tierId;
     double chance = 0;
     double chancePoor = 0;
-    std::string symbol;
+    SymbolType symbol = SymbolType::None;
 };
 
 class Checker {
@@ -189,7 +168,7 @@ class Checker {
 
     std::optional<double> Real(std::string_view table, int row, std::string_view column,
                                std::string_view cell) {
-        if (auto value = Invariant::ParseDouble(cell)) {
+        if (auto value = Finite(cell)) {
             return value;
         }
         Problem(table, row, {std::string(column)},
@@ -298,7 +277,7 @@ class Checker {
         if (prizeItem == nullptr) {
             Problem(table, 1, {"SlotsMinigamePrize"},
                     prize.empty() ? "the cell is empty; an item id is needed"
-                                  : Quote(prize) + " is not an item of Data/Items");
+                                  : Quote(prize) + " is not an item of \"Data/Items\"");
             ok = false;
         } else if (prizeItem->vouchers > 0) {
             Warn("Data/General: the minigame prize " + Quote(prize) +
@@ -383,21 +362,20 @@ class Checker {
             if (trigger.empty()) {
                 continue;
             }
-            const auto type = ParseEnum(row["VictoryType"], kVictoryTypes);
+            const auto type = ParseVictoryType(row["VictoryType"]);
             if (!type) {
                 Problem(table, r, {"VictoryType"},
-                        Quote(row["VictoryType"]) + " is not a victory type (" +
-                            JoinNames(kVictoryTypes) + ")");
+                        Quote(row["VictoryType"]) + " is not a victory type name or number");
             }
             const auto coins = Int32(table, r, "CoinTrigger", trigger);
             if (type && coins) {
                 if (!out_.victories.empty() && *coins < out_.victories.back().coinTrigger) {
                     Warn("Data/VictoryTypes row " + std::to_string(r) + ": " +
-                         std::string(kVictoryTypes[*type]) + " from " + std::to_string(*coins) +
+                         VictoryTypeName(*type) + " from " + std::to_string(*coins) +
                          " comes after a higher trigger; the last reached row wins, so the "
                          "higher one never shows");
                 }
-                out_.victories.push_back({std::string(kVictoryTypes[*type]), *coins});
+                out_.victories.push_back({VictoryTypeName(*type), *coins});
             }
         }
     }
@@ -411,7 +389,7 @@ class Checker {
         if (out.item == nullptr) {
             Problem(table, r, {"Item_Id"},
                     (id.empty() ? std::string("the cell is empty")
-                                : Quote(id) + " is not an item of Data/Items") +
+                                : Quote(id) + " is not an item of \"Data/Items\"") +
                         "; the game drops the row" + std::string(dropEffect));
         }
         if (auto tier = Invariant::ParseInt32(row["Tier_Id"])) {
@@ -423,7 +401,7 @@ class Checker {
                     "neither is a whole number; the game drops the row" + std::string(dropEffect));
         }
         const std::string& chance = row["Chance"];
-        if (const auto value = Invariant::ParseDouble(chance)) {
+        if (const auto value = Finite(chance)) {
             out.chance = static_cast<float>(*value);
         } else {
             Problem(table, r, {"Chance"},
@@ -433,7 +411,7 @@ class Checker {
         }
         const std::string& poor = row["ChancePoor"];
         if (!poor.empty()) {
-            if (const auto value = Invariant::ParseDouble(poor)) {
+            if (const auto value = Finite(poor)) {
                 out.chancePoor = static_cast<float>(*value);
             } else {
                 Problem(table, r, {"ChancePoor"},
@@ -448,12 +426,15 @@ class Checker {
         }
         const std::string& symbol = row["Symbol_Id"];
         if (!symbol.empty()) {
-            if (const auto parsed = ParseEnum(symbol, kSymbols)) {
-                out.symbol = kSymbols[*parsed];
-            } else {
+            const auto parsed = ParseSymbolType(symbol);
+            if (!parsed) {
                 Problem(table, r, {"Symbol_Id"},
-                        Quote(symbol) + " is not a slots symbol (" + JoinNames(kSymbols) +
-                            "); the game drops the row" + std::string(dropEffect));
+                        Quote(symbol) + " is not a slots symbol name or number; the game drops " +
+                            "the row" + std::string(dropEffect));
+            } else if (*parsed == SymbolType::EndSlotSymbols) {
+                Problem(table, r, {"Symbol_Id"}, "the end marker is not a symbol a reel can show");
+            } else {
+                out.symbol = *parsed;
             }
         }
         return out;
@@ -575,10 +556,11 @@ class Checker {
         }
         const std::int32_t used = std::max(tierCount_, 0) * per;
         if (total > used) {
+            const std::int32_t extra = total - used;
             ProblemRows(table, used + 1, total, {"Tier_Id"},
-                        std::to_string(total - used) +
-                            " rows beyond the last card tier's slice; no tier draws from them "
-                            "and the chance table would list a level that does not exist");
+                        std::to_string(extra) + (extra == 1 ? " row" : " rows") +
+                            " beyond the last card tier's slice; no tier draws from them and the "
+                            "chance table would list a level that does not exist");
         }
     }
 
@@ -607,9 +589,8 @@ class Checker {
         TableSummary::Slots slots;
         for (std::size_t i = 0; i < rows->size(); ++i) {
             RewardRow reward = ParseReward(table, static_cast<int>(i) + 1, (*rows)[i], "");
-            slots.rows.push_back({(*rows)[i]["Item_Id"],
-                                  reward.symbol.empty() ? "None" : reward.symbol, reward.chance,
-                                  reward.chancePoor});
+            slots.rows.push_back({(*rows)[i]["Item_Id"], SymbolTypeName(reward.symbol),
+                                  reward.chance, reward.chancePoor});
             parsed.push_back(std::move(reward));
         }
         slots.chance = Expect(parsed, false);
@@ -637,13 +618,15 @@ class Checker {
             }
         }
         // The minigame draws its target among all symbols, so each must keep coming up.
-        for (std::size_t s = 1; s < kSymbols.size(); ++s) {
+        for (auto s = static_cast<std::int32_t>(SymbolType::Cherry);
+             s < static_cast<std::int32_t>(SymbolType::EndSlotSymbols); ++s) {
+            const auto symbol = static_cast<SymbolType>(s);
             for (const bool poor : {false, true}) {
                 const bool drawn = std::any_of(parsed.begin(), parsed.end(), [&](const auto& r) {
-                    return r.symbol == kSymbols[s] && (poor ? r.chancePoor : r.chance) > 0;
+                    return r.symbol == symbol && (poor ? r.chancePoor : r.chance) > 0;
                 });
                 if (!drawn) {
-                    Warn("Data/LuckySlots: no row with the symbol " + std::string(kSymbols[s]) +
+                    Warn("Data/LuckySlots: no row with the symbol " + SymbolTypeName(symbol) +
                          " can be drawn under " + (poor ? "ChancePoor" : "Chance") +
                          "; a player whose minigame target it is cannot collect");
                 }
@@ -667,7 +650,7 @@ class Checker {
             if (Item(id) == nullptr) {
                 Problem(table, static_cast<int>(i) + 1, {"Item_Id"},
                         (id.empty() ? std::string("the cell is empty")
-                                    : Quote(id) + " is not an item of Data/Items") +
+                                    : Quote(id) + " is not an item of \"Data/Items\"") +
                             "; the game drops the row and every later scripted card moves up");
                 continue;
             }
@@ -774,7 +757,10 @@ class Checker {
 }  // namespace
 
 std::string TableProblem::Text() const {
-    std::string out = table;
+    if (table.empty()) {
+        return message;
+    }
+    std::string out = Quote(table);
     if (firstRow > 0) {
         out += lastRow > firstRow
                    ? " rows " + std::to_string(firstRow) + "-" + std::to_string(lastRow)
@@ -798,6 +784,23 @@ std::string TableProblem::Text() const {
 TableSummary TableChecker::Check(const Tables& tables, const LoadErrors& loadErrors) {
     TableSummary summary;
     Checker(tables, loadErrors, summary).Run();
+
+    // The game's own build has the last word on whether it starts with these tables.
+    const ConfigBuild build = ConfigBuilder::Build(tables);
+    summary.configBuilt = build.ok();
+    if (!build.ok() && loadErrors.empty()) {
+        summary.problems.push_back({"", 0, 0, {}, build.error});
+    }
+    // Rows the game skips are found above already, unless the build knows a rule the checks
+    // here do not.
+    for (const auto& reason : build.skippedRows) {
+        const bool known = std::any_of(
+            summary.problems.begin(), summary.problems.end(),
+            [&](const auto& p) { return !p.table.empty() && reason.starts_with(Quote(p.table)); });
+        if (!known) {
+            summary.problems.push_back({"", 0, 0, {}, "the game skips a row: " + reason});
+        }
+    }
     return summary;
 }
 

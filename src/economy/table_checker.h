@@ -22,7 +22,7 @@ struct TableProblem {
     std::vector<std::string> columns;
     std::string message;
 
-    // "Data/BasicCards row 17, column "Chance": ..."
+    // "Data/BasicCards" row 17, column "Chance": ... (just the message without a table).
     std::string Text() const;
 };
 
@@ -102,6 +102,9 @@ struct TableSummary {
     std::vector<std::string> ftueItems;
     std::vector<PermissionStep> permissionSteps;
 
+    // Whether the game's configuration build accepts the tables.
+    bool configBuilt = false;
+
     std::vector<TableProblem> problems;
     // Legal but probably not what the designer wants.
     std::vector<std::string> warnings;
@@ -111,21 +114,10 @@ struct TableSummary {
 
 // Checks the ten game tables as loaded rows: every cell the configuration reads must parse the
 // way the game parses it, every tier's wheel slice must be 16 rows whose weights add up to 100,
-// and every tier's prize unit range must hold a payout option.
+// every tier's prize unit range must hold a payout option, and the game's configuration build
+// must accept them. Unlike the build, it reports every fault, not just the first.
 class TableChecker {
   public:
-    // In the order the game loads them.
-    static constexpr std::array<std::string_view, 10> kTables = {"Data/General",
-                                                                 "Data/Items",
-                                                                 "Data/CardTiers",
-                                                                 "Data/VictoryTypes",
-                                                                 "Data/BasicCards",
-                                                                 "Data/LuckySlots",
-                                                                 "Data/BasicCards_FTUE",
-                                                                 "Data/LuckyCardCadence",
-                                                                 "Data/LuckyCardCadence_FTUE",
-                                                                 "Data/AdJoePermissionRewards"};
-
     // The options the reference backend offers, in units (10,000 units = $1.00).
     static constexpr std::array<std::int32_t, 4> kReferencePayoutUnits = {10000, 20000, 50000,
                                                                           100000};
