@@ -95,8 +95,8 @@ class Checker {
         CheckBasicCards();
         CheckLuckySlots();
         CheckFtueRewards();
-        out_.cadence = CheckCadence("Data/LuckyCardCadence");
-        out_.cadenceFtue = CheckCadence("Data/LuckyCardCadence_FTUE");
+        out_.cadence = CheckCadence(ConfigBuilder::LuckyCardCadenceSheet);
+        out_.cadenceFtue = CheckCadence(ConfigBuilder::LuckyCardCadenceFtueSheet);
         if (out_.cadence && out_.general && out_.cadence->superWinCards.empty()) {
             Warn("Data/LuckyCardCadence: no card of a " + std::to_string(out_.general->maxCards) +
                  "-card allowance ends in a super win");
@@ -184,16 +184,16 @@ class Checker {
             return false;
         }
         if (*value < minimum) {
-            Problem(table, row, {std::string(column)},
-                    std::to_string(*value) + " is below the least sensible value, " +
-                        std::to_string(minimum));
+            Problem(
+                table, row, {std::string(column)},
+                "must be at least " + std::to_string(minimum) + ", not " + std::to_string(*value));
             return false;
         }
         return true;
     }
 
     void CheckItems() {
-        constexpr std::string_view table = "Data/Items";
+        constexpr std::string_view table = ConfigBuilder::ItemsSheet;
         const auto* rows = Table(table);
         if (rows == nullptr) {
             return;
@@ -249,7 +249,7 @@ class Checker {
     }
 
     void CheckGeneral() {
-        constexpr std::string_view table = "Data/General";
+        constexpr std::string_view table = ConfigBuilder::GeneralSheet;
         const auto* rows = Table(table);
         if (rows == nullptr) {
             return;
@@ -291,7 +291,7 @@ class Checker {
     }
 
     void CheckCardTiers() {
-        constexpr std::string_view table = "Data/CardTiers";
+        constexpr std::string_view table = ConfigBuilder::CardTiersSheet;
         const auto* rows = Table(table);
         if (rows == nullptr) {
             return;
@@ -346,7 +346,7 @@ class Checker {
     }
 
     void CheckVictoryTypes() {
-        constexpr std::string_view table = "Data/VictoryTypes";
+        constexpr std::string_view table = ConfigBuilder::VictoryTypesSheet;
         const auto* rows = Table(table);
         if (rows == nullptr) {
             return;
@@ -492,7 +492,7 @@ class Checker {
     }
 
     void CheckBasicCards() {
-        constexpr std::string_view table = "Data/BasicCards";
+        constexpr std::string_view table = ConfigBuilder::BasicCardsSheet;
         const auto* rows = Table(table);
         if (rows == nullptr) {
             return;
@@ -565,7 +565,7 @@ class Checker {
     }
 
     void CheckLuckySlots() {
-        constexpr std::string_view table = "Data/LuckySlots";
+        constexpr std::string_view table = ConfigBuilder::LuckySlotsSheet;
         const auto* rows = Table(table);
         if (rows == nullptr) {
             return;
@@ -640,7 +640,7 @@ class Checker {
     }
 
     void CheckFtueRewards() {
-        constexpr std::string_view table = "Data/BasicCards_FTUE";
+        constexpr std::string_view table = ConfigBuilder::BasicCardsFtueSheet;
         const auto* rows = Table(table);
         if (rows == nullptr) {
             return;
@@ -725,7 +725,7 @@ class Checker {
     }
 
     void CheckPermissionRewards() {
-        constexpr std::string_view table = "Data/AdJoePermissionRewards";
+        constexpr std::string_view table = ConfigBuilder::AdJoePermissionRewardsSheet;
         const auto* rows = Table(table);
         if (rows == nullptr) {
             return;
