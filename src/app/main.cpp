@@ -7,6 +7,7 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     pw::app::AddDemoCommand(app);
     pw::app::AddSaveCommand(app);
+    pw::app::AddTablesCommand(app);
     CLI11_PARSE(app, argc, argv);
     return 0;
 }

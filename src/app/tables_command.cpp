@@ -1,0 +1,477 @@
+// Table tools for designers: read a table as the game reads it, pack a spreadsheet export, and
+// check the ten tables together.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/commands.h"
+#include "economy/config_builder.h"
+#include "economy/csv_exporter.h"
+#include "economy/csv_loader.h"
+#include "economy/csv_result.h"
+#include "economy/table_checker.h"
+#include "host/invariant.h"
+
+namespace pw::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TablesOptions {
+    std::string file;
+    std::string out;
+    std::string dir = "Data/";
+};
+
+[[noreturn]] void Fail(const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    throw CLI::RuntimeError(1);
+}
+
+CsvResult<std::string> ReadText(const fs::path& file) {
+    std::error_code ec;
+    if (!fs::exists(file, ec)) {
+        return CsvResult<std::string>::Fail(file.string() + ": no such file");
+    }
+    if (!fs::is_regular_file(file, ec)) {
+        return CsvResult<std::string>::Fail(file.string() + ": not a file");
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in.is_open()) {
+        return CsvResult<std::string>::Fail(file.string() + ": cannot be opened");
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        return CsvResult<std::string>::Fail(file.string() + ": cannot be read");
+    }
+    return CsvResult<std::string>::Ok(std::move(text));
+}
+
+// The packed resource of a table is its name + "Binary", whatever the file extension.
+bool IsPacked(const fs::path& file) {
+    const std::string stem = file.stem().string();
+    constexpr std::string_view suffix = "Binary";
+    return stem.size() >= suffix.size() &&
+           stem.compare(stem.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+CsvResult<std::vector<CSVData>> ParseTable(const fs::path& file, std::string_view text) {
+    if (IsPacked(file)) {
+        auto rows = CSVLoader::ParseBinary(text);
+        if (!rows) {
+            rows.error = file.string() + ": " + rows.error;
+        }
+        return rows;
+    }
+    return CsvResult<std::vector<CSVData>>::Ok(CSVLoader::ParseCsv(text));
+}
+
+void Dump(const TablesOptions& opt) {
+    const fs::path file(opt.file);
+    const auto text = ReadText(file);
+    if (!text) {
+        Fail(text.error);
+    }
+    const auto rows = ParseTable(file, text.value);
+    if (!rows) {
+        Fail(rows.error);
+    }
+    auto out = nlohmann::ordered_json::array();
+    for (const auto& row : rows.value) {
+        auto object = nlohmann::ordered_json::object();
+        for (const auto& [name, value] : row.Cells()) {
+            object[name] = value;
+        }
+        out.push_back(std::move(object));
+    }
+    std::string json;
+    try {
+        json = out.dump(2);
+    } catch (const nlohmann::json::type_error& e) {
+        Fail(file.string() + ": not UTF-8 text (" + e.what() + ")");
+    }
+    std::fwrite(json.data(), 1, json.size(), stdout);
+    std::fputc('\n', stdout);
+}
+
+// Written beside the target and renamed over it, so a failed write leaves the old file intact.
+std::optional<std::string> WriteFile(const fs::path& file, std::string_view text) {
+    fs::path temp = file;
+    temp += ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.close();
+        if (!out) {
+            std::error_code ec;
+            fs::remove(temp, ec);
+            return file.string() + ": cannot be written";
+        }
+    }
+    std::error_code ec;
+    fs::rename(temp, file, ec);
+    if (ec) {
+        fs::remove(temp, ec);
+        return file.string() + ": cannot be written (" + ec.message() + ")";
+    }
+    return std::nullopt;
+}
+
+void Pack(const TablesOptions& opt) {
+    const fs::path file(opt.file);
+    if (IsPacked(file)) {
+        Fail(file.string() + ": already a packed table; pack takes the comma-separated source");
+    }
+    const auto text = ReadText(file);
+    if (!text) {
+        Fail(text.error);
+    }
+    const auto packed = CSVExporter::Pack(text.value);
+    if (!packed) {
+        Fail(file.string() + ": " + packed.error);
+    }
+    if (opt.out.empty()) {
+        std::fwrite(packed.value.data(), 1, packed.value.size(), stdout);
+        return;
+    }
+    if (const auto error = WriteFile(opt.out, packed.value)) {
+        Fail(*error);
+    }
+}
+
+// --- check ---------------------------------------------------------------------------------
+
+// The extensions the host tries for a resource named without one.
+std::optional<fs::path> FindResource(const fs::path& base) {
+    for (const char* ext : {"", ".csv", ".txt", ".bytes"}) {
+        fs::path candidate = base;
+        candidate += ext;
+        std::error_code ec;
+        if (fs::is_regular_file(candidate, ec)) {
+            return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
+TableProblem WholeTable(std::string_view table, std::string message) {
+    TableProblem problem;
+    problem.table = table;
+    problem.message = std::move(message);
+    return problem;
+}
+
+struct Source {
+    std::string table;
+    std::string file;  // empty when none was found
+    std::string note;
+};
+
+// The game prefers the packed resource and falls back to the comma-separated one.
+void LoadTable(const fs::path& dir, std::string_view table, TableChecker::Tables& tables,
+               TableChecker::LoadErrors& errors, std::vector<TableProblem>& stale,
+               std::vector<Source>& sources) {
+    const std::string name(table.substr(table.find('/') + 1));
+    const auto packedFile = FindResource(dir / (name + "Binary"));
+    const auto csvFile = FindResource(dir / name);
+    Source source{std::string(table), "", ""};
+    if (!packedFile && !csvFile) {
+        errors.emplace(table, "no table file: neither " + (dir / (name + "Binary")).string() +
+                                  "[.txt] nor " + (dir / name).string() + "[.csv]");
+        sources.push_back(std::move(source));
+        return;
+    }
+    const fs::path& file = packedFile ? *packedFile : *csvFile;
+    source.file = file.string();
+    const auto text = ReadText(file);
+    if (!text) {
+        errors.emplace(table, text.error);
+        sources.push_back(std::move(source));
+        return;
+    }
+    if (packedFile) {
+        auto rows = CSVLoader::ParseBinary(text.value);
+        if (!rows) {
+            errors.emplace(table, file.string() + ": " + rows.error);
+            sources.push_back(std::move(source));
+            return;
+        }
+        tables.emplace(table, std::move(rows.value));
+        source.note = "packed";
+        if (csvFile) {
+            // The game never reads the source when the packed file is there, so an edit to the
+            // source that was not packed again would silently not ship.
+            const auto csv = ReadText(*csvFile);
+            const auto repacked = csv ? CSVExporter::Pack(csv.value) : CsvResult<std::string>{};
+            if (!csv || !repacked) {
+                stale.push_back(WholeTable(
+                    table, csvFile->string() + ": " + (csv ? repacked.error : csv.error)));
+            } else if (repacked.value != text.value) {
+                stale.push_back(WholeTable(table, file.string() + " is not the packed form of " +
+                                                      csvFile->string() +
+                                                      "; run: prizewheel tables pack " +
+                                                      csvFile->string() + " -o " + file.string()));
+            } else {
+                source.note = "packed, current with " + csvFile->filename().string();
+            }
+        }
+    } else {
+        tables.emplace(table, CSVLoader::ParseCsv(text.value));
+        source.note = "comma-separated";
+    }
+    sources.push_back(std::move(source));
+}
+
+std::string Fixed(double value, int decimals = 2) {
+    return Invariant::Fixed(value, decimals);
+}
+
+std::string Shortest(double value) {
+    return Invariant::Shortest(value);
+}
+
+std::string Money(double dollars) {
+    return "$" + Fixed(dollars);
+}
+
+std::string Duration(std::int64_t seconds) {
+    if (seconds % 3600 == 0) {
+        return std::to_string(seconds) + " s (" + std::to_string(seconds / 3600) + " h)";
+    }
+    return std::to_string(seconds) + " s";
+}
+
+void PrintCadence(const char* title, const TableSummary::Cadence& cadence,
+                  const std::optional<TableSummary::General>& general) {
+    std::printf("%s:", title);
+    for (const auto& [items, times] : cadence.entries) {
+        std::printf(" (every %d cards, %d times)", items, times);
+    }
+    if (cadence.entries.empty()) {
+        std::printf(" no entries");
+    }
+    std::printf("\n  positions");
+    const char* sep = " ";
+    for (const auto position : cadence.positions) {
+        std::printf("%s%lld", sep, static_cast<long long>(position));
+        sep = ", ";
+    }
+    if (cadence.positionCount > static_cast<std::int64_t>(cadence.positions.size())) {
+        std::printf(", ... (%lld in all)", static_cast<long long>(cadence.positionCount));
+    }
+    std::printf("; cycle %lld", static_cast<long long>(cadence.cycle));
+    if (cadence.cycle > 0 && !cadence.positions.empty() &&
+        cadence.positions.back() == cadence.cycle) {
+        std::printf(" (the last position is the cycle length and never matches)");
+    }
+    std::printf("\n");
+    if (general) {
+        std::printf("  super wins in a %d-card allowance at card", general->maxCards);
+        sep = " ";
+        for (const auto card : cadence.superWinCards) {
+            std::printf("%s%d", sep, card);
+            sep = ", ";
+        }
+        if (cadence.superWinCards.empty()) {
+            std::printf(" none");
+        }
+        std::printf("\n");
+    }
+}
+
+void PrintSummary(const std::string& dir, const std::vector<Source>& sources,
+                  const TableSummary& s) {
+    std::printf("Tables in %s\n", dir.c_str());
+    for (const auto& source : sources) {
+        std::printf("  %-28s %s%s%s%s\n", source.table.c_str(),
+                    source.file.empty() ? "(missing)" : source.file.c_str(),
+                    source.note.empty() ? "" : " (", source.note.c_str(),
+                    source.note.empty() ? "" : ")");
+    }
+
+    if (s.general) {
+        const auto& g = *s.general;
+        std::printf(
+            "\nGeneral: %d cards per allowance, refilled %s after the last card; %d free slots "
+            "spins; minigame prize %s for %d items; dollar limit %d\n",
+            g.maxCards, Duration(g.cardRefreshTimerInSeconds).c_str(), g.freeSlots,
+            g.slotsMinigamePrize.c_str(), g.maxSlotsMinigameItems, g.dollarLimit);
+    }
+
+    std::string options;
+    for (const auto units : TableChecker::kReferencePayoutUnits) {
+        options += (options.empty() ? "" : ", ") + std::to_string(units);
+    }
+    std::printf("\nCard tiers (reference payout options %s units; 10000 units = $1.00)\n",
+                options.c_str());
+    std::printf("  %4s %5s %12s %9s %15s  %s\n", "tier", "level", "coins needed", "top prize",
+                "units", "options in range");
+    for (const auto& tier : s.tiers) {
+        std::string inRange;
+        for (const auto units : tier.options) {
+            inRange += (inRange.empty() ? "" : ", ") + std::to_string(units) + " (" +
+                       Money(units / 10000.0) + ")";
+        }
+        const std::string range =
+            std::to_string(tier.minUnits) + "-" + std::to_string(tier.maxUnits);
+        std::printf("  %4d %5d %12d %9s %15s  %s\n", tier.index, tier.index + 1, tier.coinsNeeded,
+                    Money(tier.fakeMaxPrize).c_str(), range.c_str(),
+                    inRange.empty() ? "none" : inRange.c_str());
+    }
+
+    std::printf(
+        "\nWheel slices (16 rows per tier; each pair is Chance / ChancePoor; ChancePoor is drawn "
+        "while the vault holds fewer vouchers than 'poor below')\n");
+    std::printf("  %4s %9s %17s %11s %17s %17s %15s\n", "tier", "rows", "weight sums", "poor below",
+                "coins per spin", "spins to level", "allowances");
+    for (const auto& slice : s.slices) {
+        const std::string rows =
+            std::to_string(slice.firstRow) + "-" + std::to_string(slice.lastRow);
+        const std::string sums =
+            Shortest(slice.chance.weightSum) + " / " + Shortest(slice.chancePoor.weightSum);
+        const std::string coins = Fixed(slice.chance.coins) + " / " + Fixed(slice.chancePoor.coins);
+        std::string spins = "top tier";
+        std::string allowances = "-";
+        const auto next = static_cast<std::size_t>(slice.tier) + 1;
+        if (next < s.tiers.size() && slice.chance.coins > 0 && slice.chancePoor.coins > 0) {
+            const double need = s.tiers[next].coinsNeeded;
+            const double rich = need / slice.chance.coins;
+            const double poor = need / slice.chancePoor.coins;
+            spins = Fixed(rich, 0) + " / " + Fixed(poor, 0);
+            if (s.general && s.general->maxCards > 0) {
+                allowances = Fixed(rich / s.general->maxCards, 1) + " / " +
+                             Fixed(poor / s.general->maxCards, 1);
+            }
+        }
+        std::printf("  %4d %9s %17s %11s %17s %17s %15s\n", slice.tier, rows.c_str(), sums.c_str(),
+                    Shortest(slice.poorBelow).c_str(), coins.c_str(), spins.c_str(),
+                    allowances.c_str());
+    }
+
+    std::printf("\nVictory types:");
+    const char* sep = " ";
+    for (const auto& victory : s.victories) {
+        std::printf("%s%s from %d coins", sep, victory.type.c_str(), victory.coinTrigger);
+        sep = ", ";
+    }
+    std::printf("%s\n", s.victories.empty() ? " none (every win is Standard)" : "");
+
+    if (s.slots) {
+        const auto& slots = *s.slots;
+        std::printf(
+            "\nLucky slots: %zu rows; spin price %d coins; free spins refill %s after the last "
+            "one; ChancePoor below a vault of %s vouchers\n",
+            slots.rows.size(), slots.coinPrice, Duration(slots.refreshTimer).c_str(),
+            Shortest(slots.poorBelow).c_str());
+        std::printf("  %4s %-18s %-16s %7s %11s\n", "row", "item", "symbol", "Chance",
+                    "ChancePoor");
+        for (std::size_t i = 0; i < slots.rows.size(); ++i) {
+            const auto& row = slots.rows[i];
+            std::printf("  %4zu %-18s %-16s %7s %11s\n", i + 1, row.item.c_str(),
+                        row.symbol.c_str(), Shortest(row.chance).c_str(),
+                        Shortest(row.chancePoor).c_str());
+        }
+        std::printf(
+            "  weight sums %s / %s; per spin %s / %s coins, %s / %s vouchers, %s / %s spins\n",
+            Shortest(slots.chance.weightSum).c_str(), Shortest(slots.chancePoor.weightSum).c_str(),
+            Fixed(slots.chance.coins).c_str(), Fixed(slots.chancePoor.coins).c_str(),
+            Fixed(slots.chance.vouchers).c_str(), Fixed(slots.chancePoor.vouchers).c_str(),
+            Fixed(slots.chance.slotsSpins).c_str(), Fixed(slots.chancePoor.slotsSpins).c_str());
+    }
+
+    std::printf("\n");
+    if (s.cadence) {
+        PrintCadence("Lucky card cadence", *s.cadence, s.general);
+    }
+    if (s.cadenceFtue) {
+        PrintCadence("First-day lucky card cadence", *s.cadenceFtue, s.general);
+    }
+
+    std::printf("\nScripted first cards:");
+    sep = " ";
+    for (const auto& id : s.ftueItems) {
+        std::printf("%s%s", sep, id.c_str());
+        sep = ", ";
+    }
+    std::printf("%s\n", s.ftueItems.empty() ? " none" : "");
+
+    std::printf("Permission onboarding rewards:");
+    sep = " ";
+    for (std::size_t i = 0; i < s.permissionSteps.size(); ++i) {
+        std::printf("%sstep %zu %d coins, %d vouchers", sep, i + 1, s.permissionSteps[i].coins,
+                    s.permissionSteps[i].vouchers);
+        sep = "; ";
+    }
+    std::printf("%s\n", s.permissionSteps.empty() ? " none" : "");
+
+    std::printf("\nConfiguration build: %s\n",
+                s.configBuilt ? "the game builds its configuration from these tables"
+                              : "the game would not start with these tables");
+
+    if (!s.warnings.empty()) {
+        std::printf("\n");
+        for (const auto& warning : s.warnings) {
+            std::printf("warning: %s\n", warning.c_str());
+        }
+    }
+}
+
+void Check(const TablesOptions& opt) {
+    const fs::path dir(opt.dir);
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) {
+        Fail(opt.dir + ": not a folder");
+    }
+    TableChecker::Tables tables;
+    TableChecker::LoadErrors errors;
+    std::vector<TableProblem> stale;
+    std::vector<Source> sources;
+    for (const auto table : ConfigBuilder::Sheets) {
+        LoadTable(dir, table, tables, errors, stale, sources);
+    }
+    TableSummary summary = TableChecker::Check(tables, errors);
+    summary.problems.insert(summary.problems.begin(), stale.begin(), stale.end());
+
+    PrintSummary(opt.dir, sources, summary);
+    std::fflush(stdout);
+    if (!summary.ok()) {
+        for (const auto& problem : summary.problems) {
+            std::fprintf(stderr, "error: %s\n", problem.Text().c_str());
+        }
+        Fail("check failed: " + std::to_string(summary.problems.size()) +
+             (summary.problems.size() == 1 ? " problem" : " problems"));
+    }
+    std::printf("\nOK: the ten tables check out\n");
+}
+
+}  // namespace
+
+void AddTablesCommand(CLI::App& root) {
+    auto opt = std::make_shared<TablesOptions>();
+    auto* tables = root.add_subcommand("tables", "Read, pack and check the game tables");
+    tables->require_subcommand(1);
+
+    auto* dump = tables->add_subcommand(
+        "dump", "Print a table's rows as JSON (packed when the name ends in \"Binary\")");
+    dump->add_option("FILE", opt->file, "Table file")->required();
+    dump->callback([opt] { Dump(*opt); });
+
+    auto* pack = tables->add_subcommand("pack", "Pack a comma-separated table");
+    pack->add_option("FILE", opt->file, "Comma-separated table file")->required();
+    pack->add_option("-o,--output", opt->out, "Write here instead of to standard output");
+    pack->callback([opt] { Pack(*opt); });
+
+    auto* check = tables->add_subcommand(
+        "check", "Check the ten tables of a folder together and summarise the balance");
+    check->add_option("DIR", opt->dir, "Folder holding the tables")->capture_default_str();
+    check->callback([opt] { Check(*opt); });
+}
+
+}  // namespace pw::app
