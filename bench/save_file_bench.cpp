@@ -8,6 +8,7 @@
 #include "persistence/encrypt_save_job.h"
 #include "persistence/rijndael256.h"
 #include "persistence/save_file_codec.h"
+#include "persistence/save_object.h"
 
 #include <benchmark/benchmark.h>
 #include <mcrypt.h>
@@ -91,8 +92,18 @@ std::string RandomPassPhrase() {
     return phrase;
 }
 
+// The typical save as a live save object, and its text exactly as the game writes it.
+pw::SaveObject TypicalSaveObject() {
+    auto read = pw::ReadSaveObject(TypicalSaveJson());
+    if (!read) {
+        throw std::runtime_error("typical save does not read: " + read.error);
+    }
+    return std::move(*read.value);
+}
+
 struct Fixture {
-    std::string text = TypicalSaveJson();
+    pw::SaveObject object = TypicalSaveObject();
+    std::string text = pw::WriteJson(object);
     std::string passPhrase = RandomPassPhrase();
     SaveFileCodec::Salt salt{};
     SaveFileCodec::Iv iv{};
@@ -124,6 +135,43 @@ void Counters(benchmark::State& state) {
     state.counters["text_bytes"] = static_cast<double>(Data().text.size());
     state.counters["file_bytes"] = static_cast<double>(Data().file.size());
 }
+
+// --- a whole write and read of the save object, in memory ---
+
+void BM_WriteSave(benchmark::State& state) {
+    for (auto _ : state) {
+        auto encoded = SaveFileCodec::Encode(pw::WriteJson(Data().object), Data().passPhrase);
+        benchmark::DoNotOptimize(encoded.bytes.data());
+    }
+    Counters(state);
+}
+BENCHMARK(BM_WriteSave)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadSave(benchmark::State& state) {
+    for (auto _ : state) {
+        auto decoded = SaveFileCodec::Decode(Data().file, Data().passPhrase);
+        auto read = pw::ReadSaveObject(decoded.text);
+        benchmark::DoNotOptimize(read.value);
+    }
+    Counters(state);
+}
+BENCHMARK(BM_ReadSave)->Unit(benchmark::kMicrosecond);
+
+void BM_Step_WriteJson(benchmark::State& state) {
+    for (auto _ : state) {
+        auto text = pw::WriteJson(Data().object);
+        benchmark::DoNotOptimize(text.data());
+    }
+}
+BENCHMARK(BM_Step_WriteJson)->Unit(benchmark::kMicrosecond);
+
+void BM_Step_ReadJson(benchmark::State& state) {
+    for (auto _ : state) {
+        auto read = pw::ReadSaveObject(Data().text);
+        benchmark::DoNotOptimize(read.value);
+    }
+}
+BENCHMARK(BM_Step_ReadJson)->Unit(benchmark::kMicrosecond);
 
 // --- whole codec, in memory ---
 

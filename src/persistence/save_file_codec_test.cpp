@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -326,8 +328,10 @@ TEST(SaveFileCodec, RejectsDamagedPlainBlocks) {
     const Bytes gz = reference::Gzip(text);
     const auto size = static_cast<std::uint32_t>(text.size());
     auto block = [](std::uint32_t length, Bytes gzip) {
+        // Sized first: g++ 12 misreads an insert at the end of a 4-byte vector (-Warray-bounds).
         Bytes plain = reference::LittleEndian32(length);
-        plain.insert(plain.end(), gzip.begin(), gzip.end());
+        plain.resize(4 + gzip.size());
+        std::copy(gzip.begin(), gzip.end(), plain.begin() + 4);
         return plain;
     };
     auto flipped = [&](std::size_t indexFromEnd) {
