@@ -129,6 +129,7 @@ void FrameLoop::Step(double realDelta, bool skipped) {
     ServeTimed(gameHeap_, time_);
     ServeTimed(realHeap_, realtime_);
     if (!conditions_.empty()) {
+        stirred_ = false;
         auto batch = std::move(conditions_);
         conditions_.clear();
         std::vector<Conditional> keep;
@@ -296,7 +297,10 @@ bool FrameLoop::HasPerFrameWork() const {
         return true;
     }
     for (const auto& c : conditions_) {
-        if (c.polled && Alive(c.w)) {
+        // A state condition may skip idle time only once it has been checked against everything
+        // that ran: one that is new, or that waits behind a routine which ran after the last
+        // check, gets a frame of its own first.
+        if (Alive(c.w) && (c.polled || stirred_ || c.w.frame == frameCount_)) {
             return true;
         }
     }
@@ -339,6 +343,7 @@ RoutineId FrameLoop::StartRoutine(Component* owner, FrameRoutine routine) {
     if (!handle) {
         return {};
     }
+    stirred_ = true;
     std::uint32_t index;
     if (!freeSlots_.empty()) {
         index = freeSlots_.back();
@@ -372,6 +377,7 @@ bool FrameLoop::Alive(const Waiting& w) const {
 }
 
 void FrameLoop::Resume(const Waiting& w) {
+    stirred_ = true;
     if (!w.routine.Valid()) {
         w.handle.resume();
         return;

@@ -224,6 +224,7 @@ class FrameLoop {
     std::uint64_t timedOrder_ = 0;
     std::vector<Waiting> nextFrame_, endOfFrame_, ready_;
     std::vector<Conditional> conditions_;
+    bool stirred_ = false;  // a routine ran since the conditions were last checked
     std::vector<std::function<void()>> posted_;
     std::unordered_set<void*> taskFrames_;
 
