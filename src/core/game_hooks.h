@@ -16,6 +16,10 @@ struct GameHooks {
     // Tracking: a coin or dollar change with its source ("wheel", "slots", ...).
     static inline std::function<void(double amount, const std::string& source)> trackCoins;
     static inline std::function<void(double amount)> trackDollars;
+    // Tracking: a prize card was stored (its list position, units and units as text).
+    static inline std::function<void(std::int32_t index, std::int32_t units,
+                                     const std::string& value)>
+        trackPayoutCardReceived;
     // Backend client: the vouchers in the player's server wallet and vault.
     static inline std::function<double()> walletAmount;
     static inline std::function<std::optional<std::int32_t>()> vaultAmount;
@@ -34,6 +38,7 @@ struct GameHooks {
     static void Reset() {
         trackCoins = nullptr;
         trackDollars = nullptr;
+        trackPayoutCardReceived = nullptr;
         walletAmount = nullptr;
         vaultAmount = nullptr;
         transferVouchersFromOfferwall = nullptr;

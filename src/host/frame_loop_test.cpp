@@ -164,6 +164,41 @@ TEST_F(FrameLoopTest, AStateConditionLetsIdleTimeBeSkippedAPolledOneDoesNot) {
     EXPECT_NEAR(loop().realtimeSinceStartup(), 3602.5, 0.02);
 }
 
+// Services wait on each other's readiness in chains: one becomes ready at the end of a frame,
+// the next one sees it and becomes ready in turn. An idle skip in between would leave the rest
+// of the chain waiting for whatever deadline comes next.
+TEST_F(FrameLoopTest, AChainOfStateConditionsIsFollowedBeforeIdleTimeIsSkipped) {
+    struct Chain : Component {
+        bool first = false, second = false, done = false;
+        FrameRoutine First() {
+            co_await EndOfFrame{};
+            first = true;
+        }
+        FrameRoutine Second() {
+            co_await Until{[this] { return first; }};
+            second = true;
+        }
+        FrameRoutine Last() {
+            co_await Until{[this] { return first; }};
+            co_await Until{[this] { return second; }};
+            done = true;
+        }
+        FrameRoutine Far() { co_await Seconds{3600}; }
+    };
+    auto& c = loop().CreateObject("chain").AddComponent<Chain>();
+    c.StartRoutine(c.Last());
+    c.StartRoutine(c.Second());
+    c.StartRoutine(c.Far());
+    c.StartRoutine(c.First());
+    EXPECT_TRUE(host().RunUntil([&c] { return c.done; }, 7200));
+    EXPECT_LT(host().now(), 1.0);
+
+    // With nothing left to follow, idle time is skipped again.
+    const auto frames = host().framesRun();
+    host().RunFor(3600);
+    EXPECT_LT(host().framesRun() - frames, 5u);
+}
+
 TEST_F(FrameLoopTest, RoutineEndsWithItsOwnerAndDestroysItsLocals) {
     struct Case {
         const char* name;

@@ -1,0 +1,65 @@
+#include "persistence/basic_card_save_controller.h"
+
+#include "core/timer_utility.h"
+
+namespace pw {
+
+void BasicCardSaveController::Load(const Config& cfg, SaveObject& saveObject) {
+    basic = &saveObject.basic;
+    Take(*basic, cfg, saveObject);
+    cadenceLength_ = 0;
+    for (const Cadence& entry : config.luckyCardCadence) {
+        cadenceLength_ += static_cast<std::int64_t>(entry.nTimes) * entry.nItems;
+    }
+    if (!basic->discovered) {
+        Discover();
+    }
+}
+
+void BasicCardSaveController::Discover() {
+    CommonSaveController::Discover();
+    CheckAndPerformGeneralReset(config, true);
+    InitRewardList(config.basicCardRewards.size());
+}
+
+void BasicCardSaveController::AddPlayed(std::int32_t diff) {
+    CommonSaveController::AddPlayed(diff);
+    basic->luckyIndex += diff;
+}
+
+void BasicCardSaveController::ForceGeneralReset(const Config& cfg, bool isFirstTime) {
+    basic->luckyIsFTUE = isFirstTime;
+    basic->available = cfg.general.maxAvailableCards;
+    basic->luckyIndex = 0;
+}
+
+void BasicCardSaveController::RefreshTimer() {
+    const TimeSpan cooldown(config.general.cardRefreshTimerInSeconds * TimeSpan::kTicksPerSecond);
+    basic->refresh = (TimerUtility::CurrentTime() + cooldown).Ticks();
+}
+
+bool BasicCardSaveController::ShouldShowLuckyCard() const {
+    // Each entry (n, t) puts lucky cards at S + n, S + 2n, ..., S + t·n after the entries before
+    // it (S); the whole pattern repeats every S cards. Tested arithmetically, so a large count
+    // in the table costs nothing.
+    const std::int64_t index = basic->luckyIndex;
+    const std::int64_t position = cadenceLength_ != 0 ? index % cadenceLength_ : index;
+    std::int64_t start = 0;
+    for (const Cadence& entry : config.luckyCardCadence) {
+        const std::int64_t offset = position - start;
+        if (entry.nItems == 0) {
+            if (offset == 0 && entry.nTimes >= 1) {
+                return true;
+            }
+        } else if (offset % entry.nItems == 0) {
+            const std::int64_t j = offset / entry.nItems;
+            if (j >= 1 && j <= entry.nTimes) {
+                return true;
+            }
+        }
+        start += static_cast<std::int64_t>(entry.nTimes) * entry.nItems;
+    }
+    return false;
+}
+
+}  // namespace pw

@@ -1,0 +1,48 @@
+#include "persistence/lucky_slots_save_controller.h"
+
+#include <limits>
+
+#include "persistence/inventory_manager.h"
+
+namespace pw {
+
+void LuckySlotsSaveController::Load(const Config& cfg, SaveObject& saveObject) {
+    slots = &saveObject.luckySlots;
+    Take(*slots, cfg, saveObject);
+    if (!slots->discovered) {
+        Discover();
+    }
+}
+
+void LuckySlotsSaveController::Discover() {
+    CommonSaveController::Discover();
+    CheckAndPerformGeneralReset(config, true);
+    // A player from before this set-up may already have a running jackpot; it is kept.
+    if (slots->jackpot <= 0) {
+        slots->jackpot = GetRandomValue(minRandom, maxRandom, step);
+    }
+    InitRewardList(config.luckySlotsRewards.size());
+}
+
+void LuckySlotsSaveController::ForceGeneralReset(const Config& cfg, bool) {
+    if (auto* inventory = InventoryManager::instance()) {
+        inventory->SetCount(Currency::LuckySlots, cfg.general.freeSlots);
+    }
+}
+
+void LuckySlotsSaveController::UpdateJackpot(std::int32_t added) {
+    // Saturates rather than wrap around into a negative jackpot.
+    const std::int64_t sum = static_cast<std::int64_t>(slots->jackpot) + added;
+    constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
+    slots->jackpot = static_cast<std::int32_t>(sum < lo ? lo : (sum > hi ? hi : sum));
+}
+
+void LuckySlotsSaveController::IncreaseJackpotRandomly() {
+    UpdateJackpot(GetRandomValue(minUpdate, maxUpdate, step));
+    if (slots->jackpot >= maxMax) {
+        slots->jackpot = GetRandomValue(minMin, minRandom, step);
+    }
+}
+
+}  // namespace pw

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "persistence/common_save_manager.h"
+#include "persistence/prize_card_save_controller.h"
+
+namespace pw {
+
+// The player's prize cards: the list, the free places and the lost-prize warning.
+class PrizeCardSaveManager
+    : public FeatureSaveManager<PrizeCardSaveManager, PrizeCardSaveController> {
+  public:
+    // Empty until loaded.
+    const std::vector<PrizeCardItem>& GetAllPrizes() const;
+    std::int32_t GetAvailableSlots() const;
+    // The stored card; none (and nothing stored) until loaded.
+    std::optional<PrizeCardItem> AddNewPrize(std::int32_t units, std::int32_t backIndex);
+    void AddBadPrize();
+    void DismisBadPrize();
+    bool HaveBadPrize() const;
+    void ChangeState(std::int32_t index, PrizeCardState state);
+};
+
+}  // namespace pw
