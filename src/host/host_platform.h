@@ -1,10 +1,20 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "host/date_time.h"
 
 namespace pw {
+
+// A sound clip being loaded from an address, off the main thread; the fields are final once
+// `isDone` is set, on the main thread.
+struct AudioClipRequest {
+    bool isDone = false;
+    std::string error;  // empty when a clip was loaded
+    std::string clip;   // the clip's name, for AudioPlayer::clip
+    double length = 0;  // seconds at pitch 1
+};
 
 // What the game needs of the device and engine beyond the frame loop: clocks, folders, device
 // facts, reachability and sound clips. The headless host implements it with virtual time.
@@ -28,6 +38,10 @@ class HostPlatform {
 
     // Length in seconds of a sound clip, at pitch 1.
     virtual double AudioClipLength(const std::string& clip) const = 0;
+    // Loads a clip from an address. A host that cannot reach the address finishes the request
+    // with an error; it never blocks the caller.
+    virtual std::shared_ptr<const AudioClipRequest> LoadAudioClipAsync(
+        const std::string& address) = 0;
     // Every clip an audio player starts, for hosts that want to keep a record.
     virtual void OnAudioPlayed(const std::string& clip, float pitch, float volume, bool loop) {
         (void)clip, (void)pitch, (void)volume, (void)loop;

@@ -161,6 +161,24 @@ TEST_F(SceneGraphTest, ButtonsHearPointersOnlyWhenTheyCan) {
     EXPECT_EQ(button.onClick.listenerCount(), 0u);
 }
 
+TEST_F(SceneGraphTest, RemovingOneListenerKeepsTheOthersInOrder) {
+    Listeners listeners;
+    std::vector<int> calls;
+    const auto first = listeners.AddListener([&] { calls.push_back(1); });
+    const auto second = listeners.AddListener([&] { calls.push_back(2); });
+    listeners.AddListener([&] { calls.push_back(3); });
+    EXPECT_NE(first, second);
+    listeners.RemoveListener(second);
+    listeners.RemoveListener(second);  // already gone
+    listeners.Invoke();
+    EXPECT_EQ(calls, (std::vector<int>{1, 3}));
+    // An id is never reused, so a stale one cannot remove a newer listener.
+    const auto fourth = listeners.AddListener([&] { calls.push_back(4); });
+    EXPECT_NE(fourth, second);
+    listeners.RemoveListener(second);
+    EXPECT_EQ(listeners.listenerCount(), 3u);
+}
+
 TEST_F(SceneGraphTest, TextInputKeepsToItsRules) {
     auto& input = loop().CreateObject("Age").AddComponent<TextInput>();
     input.digitsOnly = true;

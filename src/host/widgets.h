@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,20 +11,34 @@
 namespace pw {
 
 // Listeners bound by screen layouts: plain operations, called in the order they were added.
+// A component that adds one for a while keeps the id and removes just that one.
 class Listeners {
   public:
-    void AddListener(std::function<void()> fn) { listeners_.push_back(std::move(fn)); }
+    using Id = std::uint64_t;
+    Id AddListener(std::function<void()> fn) {
+        listeners_.push_back({++lastId_, std::move(fn)});
+        return lastId_;
+    }
+    // An id that is not (or no longer) listening changes nothing.
+    void RemoveListener(Id id) {
+        std::erase_if(listeners_, [id](const Entry& e) { return e.id == id; });
+    }
     void RemoveAllListeners() { listeners_.clear(); }
     std::size_t listenerCount() const { return listeners_.size(); }
     void Invoke() const {
         auto copy = listeners_;
-        for (auto& fn : copy) {
-            fn();
+        for (auto& entry : copy) {
+            entry.fn();
         }
     }
 
   private:
-    std::vector<std::function<void()>> listeners_;
+    struct Entry {
+        Id id;
+        std::function<void()> fn;
+    };
+    std::vector<Entry> listeners_;
+    Id lastId_ = 0;
 };
 
 template <class T>

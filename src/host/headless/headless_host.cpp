@@ -7,6 +7,7 @@
 #include <random>
 #include <utility>
 
+#include "host/file_url.h"
 #include "host/log.h"
 
 namespace pw {
@@ -172,6 +173,35 @@ void HeadlessHost::Click(HostObject& target) {
 double HeadlessHost::AudioClipLength(const std::string& clip) const {
     auto it = clipLengths_.find(clip);
     return it != clipLengths_.end() ? it->second : 1.0;
+}
+
+std::shared_ptr<const AudioClipRequest> HeadlessHost::LoadAudioClipAsync(
+    const std::string& address) {
+    auto request = std::make_shared<AudioClipRequest>();
+    FrameLoop& loop = *loop_;
+    loop.BeginAsyncIo();
+    loop.workers().Enqueue([this, &loop, request, address] {
+        std::string error;
+        if (const auto path = LocalPathFromFileUrl(address)) {
+            std::error_code ec;
+            const bool isFile = std::filesystem::is_regular_file(*path, ec);
+            if (!isFile || !std::ifstream(*path, std::ios::binary).good()) {
+                error = "no readable file at " + address;
+            }
+        } else {
+            error = "not a local file address: " + address;
+        }
+        loop.PostFromAnyThread([this, request, address, error = std::move(error)]() mutable {
+            if (error.empty()) {
+                request->clip = address;
+                request->length = AudioClipLength(address);
+            }
+            request->error = std::move(error);
+            request->isDone = true;
+        });
+        loop.EndAsyncIo();
+    });
+    return request;
 }
 
 void HeadlessHost::OnAudioPlayed(const std::string& clip, float pitch, float volume, bool loop) {

@@ -70,6 +70,7 @@ class HeadlessHost : public HostPlatform {
     void SetNetworkReachable(bool reachable) { reachable_ = reachable; }
     // Moves the device clock (it may go backwards); the virtual clock keeps running from there.
     void SetDeviceUtc(DateTime utc);
+    // Also the length of a clip loaded from an address: the clip is named by its address.
     void SetClipLength(const std::string& clip, double seconds) { clipLengths_[clip] = seconds; }
     const std::vector<PlayedSound>& playedSounds() const { return played_; }
     void ClearPlayedSounds() { played_.clear(); }
@@ -87,6 +88,8 @@ class HeadlessHost : public HostPlatform {
     std::string SystemLanguage() const override { return options_.systemLanguage; }
     bool IsNetworkReachable() const override { return reachable_; }
     double AudioClipLength(const std::string& clip) const override;
+    // Only "file:" addresses of readable local files give a clip; nothing is downloaded.
+    std::shared_ptr<const AudioClipRequest> LoadAudioClipAsync(const std::string& address) override;
     void OnAudioPlayed(const std::string& clip, float pitch, float volume, bool loop) override;
 
   private:
