@@ -68,6 +68,10 @@ bool ReceivesRewardList(VictoryType type) {
 }  // namespace
 
 void PopupFactory::RegisterTemplate(std::string name, TemplateBuilder builder) {
+    if (!builder) {
+        TemplateRegistry().erase(name);
+        return;
+    }
     TemplateRegistry()[std::move(name)] = std::move(builder);
 }
 

@@ -55,7 +55,8 @@ class PopupFactory : public ServiceSingleton<PopupFactory> {
     using TemplateBuilder = std::function<BasePopup&(HostObject& parent)>;
 
     // Templates are known to every factory, the ones of later scenes too. A name registered
-    // again takes the new builder. The factory's own kinds are always registered.
+    // again takes the new builder; an empty builder removes the name. The factory's own kinds
+    // are registered from the start.
     static void RegisterTemplate(std::string name, TemplateBuilder builder);
     static bool HasTemplate(std::string_view name);
 
