@@ -16,7 +16,7 @@ namespace {
 
 using ::testing::IsEmpty;
 
-struct WindowSpec {
+struct WindowLayout {
     ScreenEnum index;
     AnimationType animation = AnimationType::Symmetrical;
     bool closeButton = false;
@@ -34,29 +34,29 @@ class WindowFactoryTest : public testing::PopupFixture {
 
     // As the main menu builds them: every window switched off, the factory configured before
     // it is switched on.
-    WindowFactory& CreateWindows(std::vector<WindowSpec> specs) {
+    WindowFactory& CreateWindows(std::vector<WindowLayout> layouts) {
         HostObject& object = loop().CreateObject("WindowFactory", &canvasObject());
         object.SetActive(false);
         HostObject& reset = loop().CreateObject("ResetTransform", container_);
         reset.rect().anchoredPosition = {0, -40};
         std::vector<ComponentRef<ScreenWindow>> list;
-        for (const auto& spec : specs) {
+        for (const auto& layout : layouts) {
             HostObject& root = loop().CreateObject(
-                "Window" + std::to_string(static_cast<int>(spec.index)), container_);
+                "Window" + std::to_string(static_cast<int>(layout.index)), container_);
             root.SetActive(false);
             root.rect().sizeDelta = container_->rect().sizeDelta;
             HostObject& panel = loop().CreateObject("MainPanel", &root);
             auto& w = root.AddComponent<ScreenWindow>();
             w.mainPanel = panel.weak_from_this();
-            w.index = spec.index;
-            w.animationType = spec.animation;
-            if (spec.closeButton) {
+            w.index = layout.index;
+            w.animationType = layout.animation;
+            if (layout.closeButton) {
                 w.closeButton = &PopupLayout::CloseButton(panel);
             }
-            if (spec.index == ScreenEnum::Profile) {
+            if (layout.index == ScreenEnum::Profile) {
                 w.objectsToDisable.push_back(header_->weak_from_this());
             }
-            windows_[spec.index] = &w;
+            windows_[layout.index] = &w;
             list.emplace_back(&w);
         }
         auto& factory = object.AddComponent<WindowFactory>();
