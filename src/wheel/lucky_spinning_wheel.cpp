@@ -58,6 +58,8 @@ FrameRoutine LuckySpinningWheel::InitWhenReady() {
 }
 
 void LuckySpinningWheel::OutOfSpins() {
+    // Auto-spin ends with the cards; a hidden wheel cannot be pressed to end it.
+    SetIsAutoSpin(false);
     gameObject().SetActive(false);
 }
 

@@ -248,8 +248,15 @@ void SpinningWheel::Spin() {
 }
 
 void SpinningWheel::TryAutoSpin() {
-    if (isAutoSpin && AvailableCards() > 0) {
+    if (!isAutoSpin) {
+        return;
+    }
+    if (AvailableCards() > 0) {
         Spin();
+    } else {
+        // The cycle ends with the cards; left on, the flag would keep the feature buttons
+        // locked through the whole cooldown.
+        SetIsAutoSpin(false);
     }
 }
 
@@ -337,7 +344,7 @@ void SpinningWheel::PlayTick(float pitch, float volume) {
 }
 
 FrameRoutine SpinningWheel::DoSpin() {
-    SpinScope scope{this};
+    SpinScope scope{this, ++spinSerial_};
     spinInProgress_ = true;
     hasDrawnReward_ = false;  // this draw is spent now
     isWheelSpinning = true;
@@ -400,6 +407,9 @@ FrameRoutine SpinningWheel::DoSpinAnimation() {
     }
     float pitch = 1;
     const SpinCell* lastFocusedCell = nullptr;
+    // Game time since the spin began: the frame it began in may have been a long idle one,
+    // and its length is none of the spin's.
+    const double startedAt = loop().time();
     float t = 0;
     const float focusWindow = anglePerCell * 0.5f;
     while (t < spinDuration) {
@@ -412,7 +422,7 @@ FrameRoutine SpinningWheel::DoSpinAnimation() {
             }
         }
         co_await EndOfFrame{};
-        t += static_cast<float>(loop().deltaTime());
+        t = static_cast<float>(loop().time() - startedAt);
     }
     for (SlotLight* light : spotLights) {
         light->StopAnimate();

@@ -128,10 +128,16 @@ class SpinningWheel : public Component {
     void PlayTick(float pitch, float volume);
     void AdSpinCompleted(bool withCurrency);
 
-    // Clears the spin state on every way out of the spin routine, faults and switch-offs too.
+    // Clears the spin state on every way out of the spin routine, faults and switch-offs too;
+    // a spin that already handed over to the next one leaves that one alone.
     struct SpinScope {
         SpinningWheel* wheel;
-        ~SpinScope() { wheel->EndSpin(); }
+        std::uint64_t spin;
+        ~SpinScope() {
+            if (wheel->spinSerial_ == spin) {
+                wheel->EndSpin();
+            }
+        }
     };
 
     static inline ComponentRef<SpinningWheel> instance_;
@@ -139,7 +145,8 @@ class SpinningWheel : public Component {
 
     bool hasDrawnReward_ = false;
     bool spinInProgress_ = false;
-    bool turning_ = false;  // this wheel set isWheelSpinning
+    std::uint64_t spinSerial_ = 0;  // counts spin routines started
+    bool turning_ = false;          // this wheel set isWheelSpinning
     bool cardSpinQueued_ = false;
     std::int32_t adSpinsQueued_ = 0;
     RoutineId arrange_;
