@@ -8,27 +8,11 @@
 
 #include "economy/config_builder.h"
 #include "economy/csv_loader.h"
+#include "split_tables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::string_view text(reinterpret_cast<const char*>(data), size);
-    pw::ConfigBuilder::Tables tables;
-    for (const std::string_view sheet : pw::ConfigBuilder::Sheets) {
-        const auto cut = text.find('\x1e');
-        const std::string_view piece = text.substr(0, cut);
-        // A piece that does not parse is a table that did not load.
-        if (piece.find(pw::CSVLoader::LineSeparator) != std::string_view::npos) {
-            auto packed = pw::CSVLoader::ParseBinary(piece);
-            if (packed.ok()) {
-                tables.emplace(sheet, std::move(packed.value));
-            }
-        } else if (!piece.empty()) {
-            tables.emplace(sheet, pw::CSVLoader::ParseCsv(piece));
-        }
-        if (cut == std::string_view::npos) {
-            break;
-        }
-        text.remove_prefix(cut + 1);
-    }
+    const pw::ConfigBuilder::Tables tables = pw::fuzzing::SplitIntoTables(
+        std::string_view(reinterpret_cast<const char*>(data), size));
 
     const pw::ConfigBuild build = pw::ConfigBuilder::Build(tables);
     if (build.ok() != build.error.empty() || build.loggedErrors.size() % 2 != 0) {

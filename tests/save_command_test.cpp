@@ -21,20 +21,12 @@ namespace pw {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ReadBytes;
+using testing::WriteBytes;
 
 constexpr std::string_view kPassPhrase = "T3st-pass/phrase_of_30 chars!?";
 constexpr std::string_view kSave =
     R"({"ps":{"name":"Zoë Ångström 李小龍 🎰","age":31},"c":[],"wac":12})";
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const fs::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::string Encoded(std::string_view text, std::string_view passPhrase) {
     const SaveFileEncodeResult encoded = SaveFileCodec::Encode(text, passPhrase);

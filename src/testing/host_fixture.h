@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "host/headless/headless_host.h"
 
@@ -23,6 +24,10 @@ class TempDir {
   private:
     std::filesystem::path path_;
 };
+
+// The whole content of a file ("" when it cannot be read), and a file replaced by bytes.
+std::string ReadBytes(const std::filesystem::path& path);
+void WriteBytes(const std::filesystem::path& path, std::string_view bytes);
 
 // The source tree (for Data/ and fixtures), from PW_SOURCE_DIR or the build's own knowledge.
 std::filesystem::path SourceDir();
