@@ -1,5 +1,6 @@
 #include "wheel/feature_button.h"
 
+#include "ui/window_factory.h"
 #include "wheel/spinning_wheel.h"
 
 namespace pw {
@@ -32,6 +33,9 @@ void FeatureButton::OnDestroy() {
 void FeatureButton::GoToFeature() {
     if (SpinningWheel::isWheelSpinning || SpinningWheel::IsAutoSpin()) {
         return;
+    }
+    if (WindowFactory* windows = WindowFactory::instance()) {
+        windows->OpenFeature(index);
     }
     GlobalCallbacks::ScreenOpenedDlg.NotifyAction(index);
 }

@@ -12,6 +12,7 @@
 #include "core/game_hooks.h"
 #include "core/global_callbacks.h"
 #include "persistence/feature_save_fixture.h"
+#include "ui/canvas.h"
 #include "ui/sound_manager.h"
 #include "wheel/spinning_wheel.h"
 #include "wheel/wheel_screen.h"
@@ -126,6 +127,7 @@ class WheelFixture : public FeatureSaveFixture {
 
     WheelScreen& BuildScreen(WheelLayout layout = {}) {
         canvas_ = &loop().CreateObject("Canvas");
+        canvas_->AddComponent<Canvas>();
         screen_ = BuildWheelScreen(loop(), *canvas_, layout);
         flow_ = &canvas_->AddComponent<CardFlowStandIn>();
         // Start, the cell arrangement (one cell a frame) and the pop-in of the cells.
