@@ -25,6 +25,15 @@ struct GameHooks {
     static inline std::function<std::optional<std::int32_t>()> vaultAmount;
     // Backend client: move offerwall vouchers from the vault into the wallet.
     static inline std::function<void(std::int32_t vouchers)> transferVouchersFromOfferwall;
+    // Tracking: a plain named event ("spin_regular").
+    static inline std::function<void(const std::string& eventName)> trackEvent;
+    // Tracking: a wheel spin with the kind and value of its first reward.
+    static inline std::function<void(const std::string& type, double value)> trackWheelSpin;
+    // Ads: shows a rewarded video for `placement`; `completed` runs when it was watched to the
+    // end, `failed` (may be empty) when it was not.
+    static inline std::function<void(const std::string& placement, std::function<void()> completed,
+                                     std::function<void()> failed)>
+        watchRewardedAdWithAction;
     // The offerwall manager's payout event, while it lives.
     static inline GenericVoidDelegate<std::int32_t>* adjoePayoutClaimed = nullptr;
 
@@ -42,6 +51,9 @@ struct GameHooks {
         walletAmount = nullptr;
         vaultAmount = nullptr;
         transferVouchersFromOfferwall = nullptr;
+        trackEvent = nullptr;
+        trackWheelSpin = nullptr;
+        watchRewardedAdWithAction = nullptr;
         adjoePayoutClaimed = nullptr;
     }
 };
