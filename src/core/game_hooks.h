@@ -42,10 +42,19 @@ struct GameHooks {
     static inline std::function<std::optional<std::int32_t>()> vaultAmount;
     // Backend client: move offerwall vouchers from the vault into the wallet.
     static inline std::function<void(std::int32_t vouchers)> transferVouchersFromOfferwall;
+    // Tracking: a plain named event ("spin_regular").
+    static inline std::function<void(const std::string& eventName)> trackEvent;
+    // Tracking: a wheel spin with the kind and value of its first reward.
+    static inline std::function<void(const std::string& type, double value)> trackWheelSpin;
+    // Ads: shows a rewarded video for `placement`; `completed` runs when it was watched to the
+    // end, `failed` (may be empty) when it was not.
+    static inline std::function<void(const std::string& placement, std::function<void()> completed,
+                                     std::function<void()> failed)>
+        watchRewardedAdWithAction;
     // Tracking: a detailed event (name, category, element, action) and the card-flow events.
     static inline std::function<void(const std::string& name, const std::string& cat,
                                      const std::string& elem, const std::string& action)>
-        trackEvent;
+        trackDetailedEvent;
     static inline std::function<void(std::int32_t tier)> trackNewTierUnlocked;
     static inline std::function<void(std::int32_t index, std::int32_t units,
                                      const std::string& value)>
@@ -75,10 +84,6 @@ struct GameHooks {
     static inline std::function<void(std::function<void()> success, std::function<void()> pending,
                                      std::function<void()> tryAgain)>
         startFaceVerification;
-
-    // Rewarded video: `completed` runs only when the player watched the ad to its end.
-    static inline std::function<void(const std::string& placement, std::function<void()> completed)>
-        watchRewardedAdWithAction;
 
     // The offerwall's permission onboarding, opened where the player needs vouchers.
     static inline std::function<void()> openAdJoe;
@@ -119,6 +124,9 @@ struct GameHooks {
         vaultAmount = nullptr;
         transferVouchersFromOfferwall = nullptr;
         trackEvent = nullptr;
+        trackWheelSpin = nullptr;
+        watchRewardedAdWithAction = nullptr;
+        trackDetailedEvent = nullptr;
         trackNewTierUnlocked = nullptr;
         trackPayoutCardClaimed = nullptr;
         trackFaceVerificationAccept = nullptr;
@@ -134,7 +142,6 @@ struct GameHooks {
         getNewPayoutInUnits = nullptr;
         requestPerformPayout = nullptr;
         startFaceVerification = nullptr;
-        watchRewardedAdWithAction = nullptr;
         openAdJoe = nullptr;
         isRateFirstTime = nullptr;
         requestRatePopup = nullptr;
