@@ -185,10 +185,10 @@ void PrizeCardVisualItem::Claim() {
         });
         return;
     }
-    if (GameHooks::trackEvent) {
-        GameHooks::trackEvent("payout_attempt", unitsText, "", "");
-        GameHooks::trackEvent("wallet_size", FormatNumber(GameHooks::KnownWalletAmount(), ""),
-                              unitsText, "");
+    if (GameHooks::trackDetailedEvent) {
+        GameHooks::trackDetailedEvent("payout_attempt", unitsText, "", "");
+        GameHooks::trackDetailedEvent(
+            "wallet_size", FormatNumber(GameHooks::KnownWalletAmount(), ""), unitsText, "");
     }
     if (!GameHooks::startFaceVerification) {
         return;

@@ -56,7 +56,8 @@ void PrizeProgress::WatchAd() {
                                              if (PrizeProgress* meter = self.get()) {
                                                  meter->StepUp();
                                              }
-                                         });
+                                         },
+                                         {});
 }
 
 void PrizeProgress::StepUp() {

@@ -77,8 +77,8 @@ bool TierLevelup::IsTierLevelup() {
     }
     GlobalCallbacks::LevelupDlg.NotifyAction();
     const std::int32_t tier = basic->GetTier();
-    if (GameHooks::trackEvent) {
-        GameHooks::trackEvent("card_levelup", std::to_string(tier), "", "");
+    if (GameHooks::trackDetailedEvent) {
+        GameHooks::trackDetailedEvent("card_levelup", std::to_string(tier), "", "");
     }
     if (GameHooks::trackNewTierUnlocked) {
         GameHooks::trackNewTierUnlocked(tier);

@@ -46,7 +46,7 @@ void VictoryPopupDoubleBehaviour::DoubleIt() {
     }
     if (GameHooks::watchRewardedAdWithAction) {
         GameHooks::watchRewardedAdWithAction(kPlacement,
-                                             [doubled = rewards] { CreditDoubled(doubled); });
+                                             [doubled = rewards] { CreditDoubled(doubled); }, {});
     }
     // The play this popup confirms goes on as with ok: closing it bare would leave the card
     // flow waiting (no next card, no super win, no end of the allowance).
