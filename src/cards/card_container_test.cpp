@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,9 @@ struct VictoryCase {
     std::vector<CurrencyValue> rewards;
     VictoryType expected;
 };
+void PrintTo(const VictoryCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class VictoryTypeTest : public CardContainerTest,
                         public ::testing::WithParamInterface<VictoryCase> {};
@@ -117,6 +121,9 @@ struct StackCase {
     std::int32_t available;
     std::size_t cards;
 };
+void PrintTo(const StackCase& c, std::ostream* os) {
+    *os << "available " << c.available;
+}
 
 class StackTest : public CardContainerTest, public ::testing::WithParamInterface<StackCase> {};
 
@@ -313,6 +320,9 @@ struct BackCase {
     double maxPrizeUnits;
     std::int32_t expected;
 };
+void PrintTo(const BackCase& c, std::ostream* os) {
+    *os << c.units << " units, " << c.backs << " backs, max " << c.maxPrizeUnits;
+}
 
 class BackIndexTest : public ::testing::TestWithParam<BackCase> {};
 
@@ -336,6 +346,9 @@ struct AutoSpinCase {
     bool closeByHand;
     int transitions;
 };
+void PrintTo(const AutoSpinCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AutoSpinVictoryTest : public CardContainerTest,
                             public ::testing::WithParamInterface<AutoSpinCase> {};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,9 @@ struct ScrollCase {
     std::vector<State> states;
     float value;
 };
+void PrintTo(const ScrollCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class StripScrollTest : public PrizeStripTest, public ::testing::WithParamInterface<ScrollCase> {};
 
@@ -208,6 +212,9 @@ struct ExplainCase {
     std::function<void(PrizeCardVisualItem&)> press;
     std::string message;
 };
+void PrintTo(const ExplainCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class StripExplainTest : public PrizeStripTest,
                          public ::testing::WithParamInterface<ExplainCase> {};
@@ -304,6 +311,9 @@ struct ClaimCase {
     bool firstTime;
     std::vector<RateGameRequestedEnum> rate;
 };
+void PrintTo(const ClaimCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PaidClaimTest : public PrizeClaimTest, public ::testing::WithParamInterface<ClaimCase> {};
 
