@@ -1,5 +1,6 @@
 #include "app/game_scenes.h"
 
+#include "cards/cards_screen.h"
 #include "cards/reward_generator.h"
 #include "core/animation_curve_holder.h"
 #include "core/game_debug_console.h"
@@ -16,7 +17,6 @@
 #include "persistence/player_profile_manager.h"
 #include "persistence/prize_card_save_manager.h"
 #include "persistence/save_manager.h"
-#include "cards/cards_screen.h"
 #include "ui/canvas.h"
 #include "ui/popup_factory.h"
 #include "ui/screen_window.h"
@@ -68,7 +68,8 @@ void BuildMainMenu(FrameLoop& loop) {
     windows.rect().sizeDelta = loop.screenSize();
     HostObject& reset = loop.CreateObject("ResetTransform", &windows);
     std::vector<ComponentRef<ScreenWindow>> screenWindows;
-    for (int i = static_cast<int>(ScreenEnum::Cards); i < static_cast<int>(ScreenEnum::MaxFeatures); ++i) {
+    for (int i = static_cast<int>(ScreenEnum::Cards); i < static_cast<int>(ScreenEnum::MaxFeatures);
+         ++i) {
         const auto screen = static_cast<ScreenEnum>(i);
         HostObject& root = loop.CreateObject("Window" + GetFeatureLabel(screen), &windows);
         root.SetActive(false);

@@ -56,7 +56,9 @@ double Coins() {
     return inventory != nullptr ? inventory->GetAmount(Currency::Coin) : 0;
 }
 
-SpinningWheel* Wheel() { return SpinningWheel::instance(); }
+SpinningWheel* Wheel() {
+    return SpinningWheel::instance();
+}
 
 }  // namespace
 
@@ -147,7 +149,9 @@ HeadlessPlayer::~HeadlessPlayer() {
     host_.reset();
 }
 
-int HeadlessPlayer::spinsPlayed() const { return reporter_ ? reporter_->spins : 0; }
+int HeadlessPlayer::spinsPlayed() const {
+    return reporter_ ? reporter_->spins : 0;
+}
 
 bool HeadlessPlayer::Start(std::string* why) {
     namespace fs = std::filesystem;
@@ -235,9 +239,9 @@ bool HeadlessPlayer::ConfirmOpenPopup() {
 
 bool HeadlessPlayer::WheelCanSpin() const {
     SpinningWheel* wheel = Wheel();
-    return wheel != nullptr && wheel->gameObject().activeInHierarchy() && !wheel->spinInProgress() &&
-           wheel->hasDrawnReward() && Available() > 0 && wheel->spinButton &&
-           wheel->spinButton->interactable;
+    return wheel != nullptr && wheel->gameObject().activeInHierarchy() &&
+           !wheel->spinInProgress() && wheel->hasDrawnReward() && Available() > 0 &&
+           wheel->spinButton && wheel->spinButton->interactable;
 }
 
 void HeadlessPlayer::TapSpin() {
@@ -257,12 +261,15 @@ void HeadlessPlayer::HoldSpin() {
 
 // Out of cards: the cooldown runs out on virtual time and the wheel comes back.
 bool HeadlessPlayer::WaitForCards() {
-    return host_->RunUntil([] { return Available() > 0 && Wheel() != nullptr &&
-                                       Wheel()->gameObject().activeInHierarchy(); },
-                           7 * 86400.0);
+    return host_->RunUntil(
+        [] {
+            return Available() > 0 && Wheel() != nullptr &&
+                   Wheel()->gameObject().activeInHierarchy();
+        },
+        7 * 86400.0);
 }
 
-void HeadlessPlayer::Play() {
+bool HeadlessPlayer::Play(std::string* why) {
     const int target = options_.spins;
     int idle = 0;
     while (reporter_->spins < target && !host_->quit()) {
@@ -275,8 +282,8 @@ void HeadlessPlayer::Play() {
             auto* factory = PopupFactory::instance();
             if (factory == nullptr || factory->activePopups().empty()) {
                 if (!WaitForCards()) {
-                    Log::Error("play: the cards did not come back");
-                    return;
+                    *why = "the cards did not come back within a week";
+                    return false;
                 }
                 continue;
             }
@@ -294,8 +301,8 @@ void HeadlessPlayer::Play() {
         // Something is under way (a spin, a popup animating, auto-spin running its cycle).
         host_->RunFor(0.25);
         if (++idle > 100000) {
-            Log::Error("play: the game stopped moving");
-            return;
+            *why = "the game stopped moving";
+            return false;
         }
     }
     // Let the last play settle (its popup, a level-up) as a player would.
@@ -305,13 +312,14 @@ void HeadlessPlayer::Play() {
         }
     }
     SpinningWheel::SetIsAutoSpin(false);
+    return true;
 }
 
 void HeadlessPlayer::Finish() {
     host_->Quit();  // the save manager writes and waits for the file
     LocalFilePathAssistant::WaitForWrites();
-    const auto text =
-        LocalFilePathAssistant::LoadFile(SaveManager::localFile, FilePath::SaveFolder, settings_.savePassphrase);
+    const auto text = LocalFilePathAssistant::LoadFile(SaveManager::localFile, FilePath::SaveFolder,
+                                                       settings_.savePassphrase);
     nlohmann::ordered_json line{{"event", "end"}, {"spins", spinsPlayed()}};
     if (text) {
         line["save"] = nlohmann::ordered_json::parse(*text, nullptr, false);

@@ -33,7 +33,8 @@ class HeadlessPlayer {
 
     // Loads the tables and the save and opens the main menu; false with the reason otherwise.
     bool Start(std::string* why);
-    void Play();
+    // False, with the reason, when the game stopped before the spins were played.
+    bool Play(std::string* why);
     // Quits the game (the save is written) and prints the end line with the saved object.
     void Finish();
 

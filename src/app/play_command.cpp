@@ -39,8 +39,11 @@ void Run(const PlayOptions& opt) {
     if (!player.Start(&why)) {
         Fail("play: " + why);
     }
-    player.Play();
+    const bool played = player.Play(&why);
     player.Finish();
+    if (!played) {
+        Fail("play: stopped after " + std::to_string(player.spinsPlayed()) + " spins: " + why);
+    }
 }
 
 }  // namespace
@@ -49,8 +52,11 @@ void AddPlayCommand(CLI::App& root) {
     auto opt = std::make_shared<PlayOptions>();
     auto* cmd = root.add_subcommand(
         "play", "Play the game on the headless host with virtual time, printing JSON lines");
-    cmd->add_flag("--offline", opt->offline, "Play offline: the save lives in the encrypted local file");
-    cmd->add_option("--spins", opt->spins, "Spins to play")->capture_default_str()->check(CLI::NonNegativeNumber);
+    cmd->add_flag("--offline", opt->offline,
+                  "Play offline: the save lives in the encrypted local file");
+    cmd->add_option("--spins", opt->spins, "Spins to play")
+        ->capture_default_str()
+        ->check(CLI::NonNegativeNumber);
     cmd->add_flag("--auto", opt->autoSpin, "Hold the spin button to switch auto-spin on");
     cmd->add_option("--seed", opt->seed, "Seed of the random source")->capture_default_str();
     cmd->add_option("--start", opt->start, "Device clock at start (ISO 8601; default: now)");

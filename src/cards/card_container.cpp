@@ -100,6 +100,12 @@ FrameRoutine CardContainer::Rebuild() {
     cards.clear();
     co_await Seconds{1};
     co_await BuildStack();
+    // A level-up on the last card moves on to no next card; without this the player would be
+    // left with no cards, no wheel and no cooldown until the next start.
+    BasicCardSaveManager* basic = BasicCards();
+    if (basic != nullptr && basic->GetAvailable() <= 0) {
+        ShowNextCard();
+    }
 }
 
 const CardContainer::CardTemplate* CardContainer::TemplateForTier(std::int32_t tier) const {

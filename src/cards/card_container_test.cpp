@@ -200,18 +200,25 @@ TEST_F(CardContainerTest, APlayThatLevelsUpRebuildsTheStackInsteadOfMovingOn) {
     EXPECT_EQ(events_.topCards[0], Stack()[0]);
 }
 
-TEST_F(CardContainerTest, ALevelUpOnTheLastCardStartsNoCooldown) {
+TEST_F(CardContainerTest, ALevelUpOnTheLastCardStartsTheCooldownOnceTheStackIsRebuilt) {
     StartCards([](SaveObject& save) { save.basic.available = 1; });
     Play({{Currency::Coin, 150}});
     Confirm();
-    host().RunFor(2);
-
-    EXPECT_EQ(Basic().available, 0);
+    host().RunFrames(3);
+    // The play itself moves on to no next card...
     EXPECT_EQ(Basic().tier, 1);
     EXPECT_EQ(events_.outOfCards, 0);
     EXPECT_EQ(Basic().refresh, 0);
-    EXPECT_FALSE(PlaceholderShown());
+    // ...and the rebuild for the new tier finds no card left: the cooldown starts.
+    host().RunFor(2);
+    EXPECT_EQ(Basic().available, 0);
+    EXPECT_EQ(events_.outOfCards, 1);
+    EXPECT_GT(Basic().refresh, TimerUtility::CurrentTime().Ticks());
+    EXPECT_TRUE(PlaceholderShown());
     EXPECT_TRUE(container().cards.empty());
+    host().RunFor(3601);
+    EXPECT_EQ(Basic().available, 20);
+    EXPECT_EQ(events_.showWheel, 1);
 }
 
 TEST_F(CardContainerTest, TheLastCardEndsInOneOutOfCardsAndACountdownThatRefills) {

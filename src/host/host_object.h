@@ -103,11 +103,12 @@ class Component {
 // with its object), so a service slot or a popup reference never dangles.
 template <class T>
 class ComponentRef {
-public:
+  public:
     ComponentRef() = default;
     ComponentRef(T* c) : ptr_(c), life_(c != nullptr ? c->lifeToken() : std::weak_ptr<void>{}) {}
     T* get() const {
-        if (ptr_ == nullptr || life_.expired() || static_cast<const Component*>(ptr_)->destroyed()) {
+        if (ptr_ == nullptr || life_.expired() ||
+            static_cast<const Component*>(ptr_)->destroyed()) {
             return nullptr;
         }
         return ptr_;
@@ -117,7 +118,7 @@ public:
     // The raw pointer even when it is gone: only for identity checks.
     const T* address() const { return ptr_; }
 
-private:
+  private:
     T* ptr_ = nullptr;
     std::weak_ptr<void> life_;
 };

@@ -172,7 +172,7 @@ struct RealSeconds {
 template <bool Polled>
 struct BasicUntil {
     template <class F>
-        requires std::is_invocable_r_v<bool, F&>
+    requires std::is_invocable_r_v<bool, F&>
     explicit BasicUntil(F condition) : condition(std::move(condition)) {
         static_assert(std::is_trivially_destructible_v<F>,
                       "an Until condition captures only pointers and plain values");

@@ -4,7 +4,9 @@
 
 namespace pw {
 
-void GameWalletManager::OnCreated() { StartRoutine(WaitAndRegister()); }
+void GameWalletManager::OnCreated() {
+    StartRoutine(WaitAndRegister());
+}
 
 FrameRoutine GameWalletManager::WaitAndRegister() {
     co_await EndOfFrame{};

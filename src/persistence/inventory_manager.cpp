@@ -8,7 +8,9 @@
 namespace pw {
 namespace {
 // Integer amounts are read with a little slack so that 2.9999999 counts as 3.
-double Whole(double stored) { return std::trunc(stored + 0.01); }
+double Whole(double stored) {
+    return std::trunc(stored + 0.01);
+}
 
 std::int32_t ToInt32(double v) {
     if (!(v > -2147483648.0)) {
@@ -21,14 +23,18 @@ std::int32_t ToInt32(double v) {
 }
 }  // namespace
 
-void InventoryManager::OnCreated() { StartRoutine(Load()); }
+void InventoryManager::OnCreated() {
+    StartRoutine(Load());
+}
 
 FrameRoutine InventoryManager::Load() {
     co_await Until{[] { return SaveManager::exists(); }};
     loaded_ = true;
 }
 
-bool InventoryManager::isLoaded() const { return loaded_ && SaveManager::exists(); }
+bool InventoryManager::isLoaded() const {
+    return loaded_ && SaveManager::exists();
+}
 
 InventorySave* InventoryManager::inventorySave() const {
     return isLoaded() ? &SaveManager::instance()->saveObject()->inventory : nullptr;

@@ -48,8 +48,10 @@ TEST_F(InventoryTest, AddingFollowsEachCurrencysKindAndIsReported) {
         double start, add, expected;
     };
     const Case cases[] = {
-        {Currency::LuckySpin, 0, 1.9, 1},  {Currency::Coin, 0, 1.9, 1.9},
-        {Currency::LuckySlots, 2.995, -1.5, 2},  {Currency::Dollar, 0.5, 0.25, 0.75},
+        {Currency::LuckySpin, 0, 1.9, 1},
+        {Currency::Coin, 0, 1.9, 1.9},
+        {Currency::LuckySlots, 2.995, -1.5, 2},
+        {Currency::Dollar, 0.5, 0.25, 0.75},
     };
     for (const auto& c : cases) {
         Put(c.currency, c.start);
@@ -123,7 +125,8 @@ TEST_F(ProfileTest, ACompleteProfileNeedsAgeGenderAndName) {
         int age;
         bool valid;
     };
-    for (auto [age, valid] : {AgeCase{12, false}, AgeCase{13, true}, AgeCase{109, true}, AgeCase{110, false}}) {
+    for (auto [age, valid] :
+         {AgeCase{12, false}, AgeCase{13, true}, AgeCase{109, true}, AgeCase{110, false}}) {
         p.SetAge(age);
         EXPECT_EQ(p.IsAgeValid(), valid) << age;
         EXPECT_EQ(PlayerProfileManager::IsAgeValid(age), valid) << age;

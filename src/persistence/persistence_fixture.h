@@ -39,7 +39,10 @@ class PersistenceFixture : public CoreFixture {
     // The configuration service with a ready (empty) configuration, the save manager and the
     // inventory and profile services, as the startup scene makes them.
     void StartServices() {
-        loop().CreateObject("CsvLoadingManager").AddComponent<CsvLoadingManager>().UseConfiguration({}, {});
+        loop()
+            .CreateObject("CsvLoadingManager")
+            .AddComponent<CsvLoadingManager>()
+            .UseConfiguration({}, {});
         loop().CreateObject("SaveManager").AddComponent<SaveManager>();
         loop().CreateObject("InventoryManager").AddComponent<InventoryManager>();
         loop().CreateObject("PlayerProfileManager").AddComponent<PlayerProfileManager>();
@@ -49,7 +52,8 @@ class PersistenceFixture : public CoreFixture {
     // What the save file holds now, or "" when it cannot be read.
     std::string FileText() {
         LocalFilePathAssistant::WaitForWrites();
-        return LocalFilePathAssistant::LoadFile("mdata", FilePath::SaveFolder, std::string(kPassphrase))
+        return LocalFilePathAssistant::LoadFile("mdata", FilePath::SaveFolder,
+                                                std::string(kPassphrase))
             .value_or("");
     }
 };

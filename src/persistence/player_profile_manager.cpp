@@ -4,14 +4,18 @@
 
 namespace pw {
 
-void PlayerProfileManager::OnCreated() { StartRoutine(Load()); }
+void PlayerProfileManager::OnCreated() {
+    StartRoutine(Load());
+}
 
 FrameRoutine PlayerProfileManager::Load() {
     co_await Until{[] { return SaveManager::exists(); }};
     loaded_ = true;
 }
 
-bool PlayerProfileManager::isLoaded() const { return loaded_ && SaveManager::exists(); }
+bool PlayerProfileManager::isLoaded() const {
+    return loaded_ && SaveManager::exists();
+}
 
 PlayerProfileSave* PlayerProfileManager::profileSave() const {
     return isLoaded() ? &SaveManager::instance()->saveObject()->playerProfile : nullptr;

@@ -22,7 +22,9 @@ std::string SaveManager::localCypher() {
     return BuildSettings::IsLoaded() ? BuildSettings::Current().savePassphrase : std::string();
 }
 
-void SaveManager::OnCreated() { StartRoutine(Startup()); }
+void SaveManager::OnCreated() {
+    StartRoutine(Startup());
+}
 
 FrameRoutine SaveManager::Startup() {
     co_await EndOfFrame{};
@@ -39,7 +41,8 @@ FrameRoutine SaveManager::Startup() {
 void SaveManager::LoadLocal() {
     const std::string cypher = localCypher();
     if (cypher.empty()) {
-        Log::Error("SaveManager: no save pass phrase is set; the local save is not read or written");
+        Log::Error(
+            "SaveManager: no save pass phrase is set; the local save is not read or written");
         return;
     }
     const auto text = LocalFilePathAssistant::LoadFile(localFile, FilePath::SaveFolder, cypher);
@@ -55,7 +58,8 @@ void SaveManager::LoadLocal() {
         if (auto path = LocalFilePathAssistant::GetFullPath(localFile, FilePath::SaveFolder)) {
             const auto aside = *path + ".unreadable-" + std::to_string(TimerUtility::CurrentTs());
             std::error_code ec;
-            std::filesystem::copy_file(*path, aside, std::filesystem::copy_options::overwrite_existing, ec);
+            std::filesystem::copy_file(*path, aside,
+                                       std::filesystem::copy_options::overwrite_existing, ec);
             if (!ec) {
                 Log::Warning("SaveManager: the unreadable save was kept as " + aside);
             }
@@ -108,7 +112,8 @@ void SaveManager::WriteLocal() {
     }
     ++persistCount_;
     // The text is made here on the main thread; only the finished text goes to the worker.
-    LocalFilePathAssistant::SaveFile(localFile, WriteJson(*saveObject_), FilePath::SaveFolder, cypher);
+    LocalFilePathAssistant::SaveFile(localFile, WriteJson(*saveObject_), FilePath::SaveFolder,
+                                     cypher);
 }
 
 void SaveManager::PersistNow() {

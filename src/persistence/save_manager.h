@@ -45,7 +45,9 @@ class SaveManager : public ServiceSingleton<SaveManager> {
     void LoadSaveFromServer(SaveObject serverSave);
 
     // The pass phrase of the local file; the build setting unless a test or tool sets another.
-    static void SetLocalCypher(std::string passphrase) { localCypherOverride_ = std::move(passphrase); }
+    static void SetLocalCypher(std::string passphrase) {
+        localCypherOverride_ = std::move(passphrase);
+    }
     static std::string localCypher();
 
     // How many times the save object has been persisted (file writes or uploads started).

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "persistence/persistence_fixture.h"
 #include "host/log.h"
+#include "persistence/persistence_fixture.h"
 #include "persistence/save_file_codec.h"
 
 namespace pw {
@@ -76,7 +76,8 @@ TEST_F(SaveManagerTest, PauseAndQuitWriteAtOnceWithoutTouchingTheCounter) {
     // A quit returns only once the background write is on disk.
     std::ifstream in(SaveFilePath(), std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    auto text = SaveFileCodec::Decode(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), kPassphrase);
+    auto text =
+        SaveFileCodec::Decode(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), kPassphrase);
     ASSERT_TRUE(text.ok());
     EXPECT_NE(text.text.find("\"fraudStatus\":8"), std::string::npos);
 }
@@ -120,10 +121,12 @@ TEST_F(SaveManagerTest, AnUnreadableFileIsDeletedAndThePlayerStartsAgain) {
 
 TEST_F(SaveManagerTest, AFileWithAnotherPassPhraseIsDeleted) {
     std::filesystem::create_directories(dir_->path() / "data");
-    const auto bytes = SaveFileCodec::Encode(WriteJson(SaveObject::CreateNew()), "another pass phrase 0123456789");
+    const auto bytes =
+        SaveFileCodec::Encode(WriteJson(SaveObject::CreateNew()), "another pass phrase 0123456789");
     ASSERT_TRUE(bytes.ok());
     std::ofstream(SaveFilePath(), std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.bytes.data()), static_cast<std::streamsize>(bytes.bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.bytes.data()),
+               static_cast<std::streamsize>(bytes.bytes.size()));
     StartServices();
     host().RunFrames(3);
     EXPECT_TRUE(SaveManager::exists());
@@ -132,8 +135,8 @@ TEST_F(SaveManagerTest, AFileWithAnotherPassPhraseIsDeleted) {
 
 TEST_F(SaveManagerTest, ADecodableFileThatIsNoSaveIsKeptAsideNotOverwritten) {
     std::filesystem::create_directories(dir_->path() / "data");
-    LocalFilePathAssistant::SaveFile("mdata", "{\"fraudStatus\":\"not a number\"}", FilePath::SaveFolder,
-                                     std::string(kPassphrase));
+    LocalFilePathAssistant::SaveFile("mdata", "{\"fraudStatus\":\"not a number\"}",
+                                     FilePath::SaveFolder, std::string(kPassphrase));
     LocalFilePathAssistant::WaitForWrites();
     StartServices();
     host().RunFrames(3);

@@ -1,0 +1,146 @@
+// The headless player, run as a newcomer runs it: offline, on virtual time, printing JSON lines.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "persistence/save_file_codec.h"
+#include "testing/host_fixture.h"
+
+namespace pw {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PlayCommandTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* exe = std::getenv("PW_PRIZEWHEEL");
+        ASSERT_NE(exe, nullptr) << "PW_PRIZEWHEEL is not set";
+        exe_ = exe;
+        settings_ = dir_.path() / "settings.json";
+        auto doc = nlohmann::json::parse(
+            testing::ReadBytes(testing::SourceDir() / "config" / "settings.example.json"));
+        doc["savePassphrase"] = kPassPhrase;
+        testing::WriteBytes(settings_, doc.dump());
+    }
+
+    struct Run {
+        int exitCode;
+        std::vector<nlohmann::ordered_json> lines;
+        std::string out, err;
+        std::vector<nlohmann::ordered_json> Events(const std::string& name) const {
+            std::vector<nlohmann::ordered_json> found;
+            for (const auto& l : lines) {
+                if (l.value("event", "") == name) {
+                    found.push_back(l);
+                }
+            }
+            return found;
+        }
+    };
+
+    Run Play(std::vector<std::string> args, fs::path data = testing::SourceDir() / "Data") {
+        std::vector<std::string> argv{
+            exe_,     "play",        "--settings", settings_.string(),
+            "--data", data.string(), "--save-dir", (dir_.path() / "save").string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const auto result = testing::RunProcess(argv);
+        Run run{result.exitCode, {}, result.out, result.err};
+        std::istringstream in(result.out);
+        for (std::string line; std::getline(in, line);) {
+            auto parsed = nlohmann::ordered_json::parse(line, nullptr, false);
+            EXPECT_FALSE(parsed.is_discarded()) << line;
+            run.lines.push_back(parsed);
+        }
+        return run;
+    }
+
+    static constexpr const char* kPassPhrase = "play-test pass phrase 12345678";
+    testing::TempDir dir_;
+    std::string exe_;
+    fs::path settings_;
+};
+
+TEST_F(PlayCommandTest, AThousandAutoSpinsPlayThroughCooldownsLevelUpsAndSuperWins) {
+    const Run run = Play({"--offline", "--auto", "--spins", "1000", "--seed", "3", "--start",
+                          "2026-12-23T08:00:00Z"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto spins = run.Events("spin");
+    ASSERT_EQ(spins.size(), 1000u);
+    int previousTier = 0;
+    for (std::size_t i = 0; i < spins.size(); ++i) {
+        EXPECT_EQ(spins[i]["n"], static_cast<int>(i) + 1);
+        EXPECT_GE(spins[i]["available"].get<int>(), 0);
+        EXPECT_GE(spins[i]["tier"].get<int>(), previousTier);  // tiers only go up
+        previousTier = spins[i]["tier"].get<int>();
+        EXPECT_FALSE(spins[i]["rewards"].empty());
+    }
+    // 40 cards per allowance and a 6 h cooldown: the allowance runs out again and again.
+    const auto cooldowns = run.Events("cooldown");
+    EXPECT_GE(cooldowns.size(), 20u);
+    EXPECT_GE(run.Events("levelup").size(), 3u);
+    EXPECT_GE(run.Events("superwin").size(), 20u);
+    // Five prize places: later super wins find no free place and are lost, as the game warns.
+    bool lost = false;
+    for (const auto& s : run.Events("superwin")) {
+        lost |= !s["stored"].get<bool>();
+    }
+    EXPECT_TRUE(lost);
+
+    const auto end = run.Events("end");
+    ASSERT_EQ(end.size(), 1u);
+    const auto& save = end[0]["save"];
+    ASSERT_TRUE(save.is_object());
+    EXPECT_EQ(save["basic"]["tier"], spins.back()["tier"]);
+    EXPECT_GE(save["basic"]["played"].get<int>(), 1000);
+    EXPECT_EQ(save["prizes"]["items"].size(), 5u);
+    // The file on disk decodes to the object printed at the end.
+    const std::string bytes = testing::ReadBytes(dir_.path() / "save" / "mdata.dat");
+    const auto decoded =
+        SaveFileCodec::Decode(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), kPassPhrase);
+    ASSERT_TRUE(decoded.ok());
+    EXPECT_EQ(nlohmann::ordered_json::parse(decoded.text), save);
+}
+
+TEST_F(PlayCommandTest, TheSameSeedAndStartGiveTheSameRunAndASecondRunContinues) {
+    const std::vector<std::string> args{
+        "--offline", "--spins", "45", "--seed", "11", "--start", "2026-06-01T10:00:00Z"};
+    const Run first = Play(args);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    ASSERT_EQ(first.Events("spin").size(), 45u);
+    EXPECT_EQ(first.Events("cooldown").size(), 1u);  // the 40th card empties the allowance
+    const int played = first.Events("end")[0]["save"]["basic"]["played"].get<int>();
+
+    const Run second = Play(args);
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    ASSERT_EQ(second.Events("spin").size(), 45u);
+    const auto save = second.Events("end")[0]["save"];
+    EXPECT_GE(save["basic"]["played"].get<int>(), played + 45);
+    // The same coins keep adding up across the runs.
+    EXPECT_GT(second.Events("spin")[0]["coins"].get<double>(),
+              first.Events("spin").back()["coins"].get<double>() - 1e-9);
+
+    fs::remove_all(dir_.path() / "save");
+    const Run again = Play(args);
+    EXPECT_EQ(again.out, first.out);
+}
+
+TEST_F(PlayCommandTest, RefusesWhatItCannotPlay) {
+    const Run online = Play({"--spins", "1"});
+    EXPECT_EQ(online.exitCode, 1);
+    EXPECT_NE(online.err.find("--offline"), std::string::npos);
+    const Run badData = Play({"--offline"}, dir_.path() / "nowhere");
+    EXPECT_EQ(badData.exitCode, 1);
+    EXPECT_NE(badData.err.find("--data"), std::string::npos);
+    const Run badStart = Play({"--offline", "--start", "yesterday"});
+    EXPECT_EQ(badStart.exitCode, 1);
+}
+
+}  // namespace
+}  // namespace pw
