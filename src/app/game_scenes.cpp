@@ -16,7 +16,14 @@
 #include "persistence/player_profile_manager.h"
 #include "persistence/prize_card_save_manager.h"
 #include "persistence/save_manager.h"
+#include "cards/cards_screen.h"
+#include "ui/canvas.h"
+#include "ui/popup_factory.h"
+#include "ui/screen_window.h"
 #include "ui/sound_manager.h"
+#include "ui/victory_popup_behaviour.h"
+#include "ui/window_factory.h"
+#include "wheel/wheel_screen.h"
 
 namespace pw::app {
 namespace {
@@ -44,6 +51,56 @@ void BuildPreloader(FrameLoop& loop) {
     Service<AdjoeSaveManager>(loop, "AdjoeSaveManager");
     Service<RewardGenerator>(loop, "RewardGenerator");
     Service<SoundManager>(loop, "SoundManager");
+}
+
+void BuildMainMenu(FrameLoop& loop) {
+    HostObject& canvasObject = loop.CreateObject("Canvas");
+    canvasObject.rect().sizeDelta = loop.screenSize();
+    canvasObject.AddComponent<Canvas>();
+
+    // The header's places; its displays come with their own issue.
+    HostObject& header = loop.CreateObject("Header", &canvasObject);
+    for (const char* place : {"Level", "Coins", "Dollars", "Wallet", "Vault"}) {
+        loop.CreateObject(place, &header).AddComponent<Label>();
+    }
+
+    HostObject& windows = loop.CreateObject("Windows", &canvasObject);
+    windows.rect().sizeDelta = loop.screenSize();
+    HostObject& reset = loop.CreateObject("ResetTransform", &windows);
+    std::vector<ComponentRef<ScreenWindow>> screenWindows;
+    for (int i = static_cast<int>(ScreenEnum::Cards); i < static_cast<int>(ScreenEnum::MaxFeatures); ++i) {
+        const auto screen = static_cast<ScreenEnum>(i);
+        HostObject& root = loop.CreateObject("Window" + GetFeatureLabel(screen), &windows);
+        root.SetActive(false);
+        root.rect().sizeDelta = windows.rect().sizeDelta;
+        HostObject& panel = loop.CreateObject("MainPanel", &root);
+        auto& window = root.AddComponent<ScreenWindow>();
+        window.mainPanel = panel.weak_from_this();
+        window.index = screen;
+        if (screen == ScreenEnum::Cards) {
+            BuildCardsScreen(loop, panel);
+            BuildWheelScreen(loop, panel);
+        } else if (screen == ScreenEnum::Payouts) {
+            BuildPayoutsScreen(loop, panel);
+        }
+        screenWindows.emplace_back(&window);
+    }
+
+    // The factories are configured while switched off, then switched on.
+    HostObject& windowFactoryObject = loop.CreateObject("WindowFactory", &canvasObject);
+    windowFactoryObject.SetActive(false);
+    auto& windowFactory = windowFactoryObject.AddComponent<WindowFactory>();
+    windowFactory.screenWindows = screenWindows;
+    windowFactory.resetTransform = reset.weak_from_this();
+    windowFactoryObject.SetActive(true);
+
+    RegisterCardsPopupTemplates();
+    HostObject& popupFactoryObject = loop.CreateObject("PopupFactory", &canvasObject);
+    popupFactoryObject.SetActive(false);
+    auto victories = BuildVictoryPopups(popupFactoryObject);
+    auto& popupFactory = popupFactoryObject.AddComponent<PopupFactory>();
+    popupFactory.allVictoryRefs = victories;
+    popupFactoryObject.SetActive(true);
 }
 
 bool ServicesReady() {

@@ -51,6 +51,16 @@ std::int32_t SpinningWheel::CurrentTier() {
 void SpinningWheel::Awake() {
     instance_ = ComponentRef<SpinningWheel>(this);
     SetUpdateEnabled(false);
+    // The card flow sits below the wheel and reaches it through the hooks.
+    GameHooks::isAutoSpin = [] { return SpinningWheel::IsAutoSpin(); };
+    GameHooks::setAutoSpin = [](bool on) { SpinningWheel::SetIsAutoSpin(on); };
+    GameHooks::isWheelSpinning = [] { return SpinningWheel::isWheelSpinning; };
+    GameHooks::tryAutoSpin = [] {
+        if (SpinningWheel* wheel = SpinningWheel::instance()) {
+            wheel->TryAutoSpin();
+        }
+    };
+    GameHooks::ServicesChanged.NotifyAction();
 }
 
 void SpinningWheel::OnEnable() {
@@ -63,6 +73,13 @@ void SpinningWheel::OnDisable() {
 
 void SpinningWheel::OnDestroy() {
     EndSpin();
+    if (instance_.address() == this) {
+        GameHooks::isAutoSpin = nullptr;
+        GameHooks::setAutoSpin = nullptr;
+        GameHooks::isWheelSpinning = nullptr;
+        GameHooks::tryAutoSpin = nullptr;
+        GameHooks::ServicesChanged.NotifyAction();
+    }
 }
 
 void SpinningWheel::Init(Currency currency, const SpinParams& params,

@@ -1,0 +1,325 @@
+#include "app/headless_player.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <utility>
+
+#include "app/game_scenes.h"
+#include "cards/feature_played_result.h"
+#include "cards/levelup_popup_behaviour.h"
+#include "core/global_callbacks.h"
+#include "core/runtime_scene_manager.h"
+#include "core/timer_utility.h"
+#include "economy/currency.h"
+#include "host/log.h"
+#include "persistence/basic_card_save_manager.h"
+#include "persistence/inventory_manager.h"
+#include "persistence/local_file_path_assistant.h"
+#include "persistence/prize_card_save_manager.h"
+#include "persistence/save_manager.h"
+#include "ui/popup_factory.h"
+#include "ui/super_win.h"
+#include "ui/victory_popup_behaviour.h"
+#include "wheel/lucky_spinning_wheel.h"
+#include "wheel/spinning_wheel.h"
+
+namespace pw::app {
+
+void Emit(const nlohmann::ordered_json& line) {
+    const std::string text = line.dump();
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+}
+
+namespace {
+
+nlohmann::ordered_json Rewards(const std::vector<CurrencyValue>& list) {
+    auto out = nlohmann::ordered_json::array();
+    for (const auto& r : list) {
+        out.push_back({{"currency", CurrencyName(r.currency)}, {"value", r.value}});
+    }
+    return out;
+}
+
+std::int32_t Available() {
+    auto* basic = BasicCardSaveManager::instance();
+    return basic != nullptr ? basic->GetAvailable() : 0;
+}
+
+std::int32_t Tier() {
+    auto* basic = BasicCardSaveManager::instance();
+    return basic != nullptr ? basic->GetTier() : 0;
+}
+
+double Coins() {
+    auto* inventory = InventoryManager::instance();
+    return inventory != nullptr ? inventory->GetAmount(Currency::Coin) : 0;
+}
+
+SpinningWheel* Wheel() { return SpinningWheel::instance(); }
+
+}  // namespace
+
+// Listens to the game's events and prints them; registered after the game's own listeners, so
+// it sees each play after the card container has processed it.
+class PlayReporter : public Component {
+  public:
+    int spins = 0;
+    int superWins = 0;
+
+    void OnCardPlayed(FeaturePlayedResult result) {
+        ++spins;
+        Emit({{"event", "spin"},
+              {"n", spins},
+              {"rewardIndex", result.rewardIndex},
+              {"rewards", Rewards(result.rewardList)},
+              {"available", Available()},
+              {"tier", Tier()},
+              {"coins", Coins()},
+              {"time", TimerUtility::CurrentTime().ToIso8601Short()}});
+    }
+    void OnLevelup() { Emit({{"event", "levelup"}, {"tier", Tier()}, {"coins", Coins()}}); }
+    void OnOutOfCards() {
+        auto* basic = BasicCardSaveManager::instance();
+        const DateTime end(basic != nullptr ? basic->GetRefreshTimeInTicks() : 0);
+        Emit({{"event", "cooldown"}, {"end", end.ToIso8601Short()}});
+    }
+    void OnPopupOpened(BasePopup* popup) {
+        auto* victory = dynamic_cast<VictoryPopupBehaviour*>(popup);
+        if (victory == nullptr || victory->victoryType != VictoryType::SuperWin) {
+            return;
+        }
+        ++superWins;
+        auto* prizes = PrizeCardSaveManager::instance();
+        const bool bad = prizes != nullptr && prizes->HaveBadPrize() && !storedSinceLast(prizes);
+        nlohmann::ordered_json line{{"event", "superwin"}};
+        const SuperWin* icon = victory->gameObject().GetComponentInChildren<SuperWin>(true);
+        const int back = icon != nullptr ? icon->iconIndex : -1;
+        if (!bad && prizes != nullptr && !prizes->GetAllPrizes().empty()) {
+            const auto& card = prizes->GetAllPrizes().back();
+            line["units"] = card.units;
+            line["back"] = card.back;
+            line["stored"] = true;
+        } else {
+            line["units"] = nullptr;
+            line["back"] = back;
+            line["stored"] = false;
+        }
+        Emit(line);
+    }
+
+    void Listen(PopupFactory& factory) {
+        GlobalCallbacks::BasicCardPlayedDlg.Register(this, &PlayReporter::OnCardPlayed);
+        GlobalCallbacks::LevelupDlg.Register(this, &PlayReporter::OnLevelup);
+        GlobalCallbacks::OutOfCardsDlg.Register(this, &PlayReporter::OnOutOfCards);
+        factory.PopupOpened.Register(this, &PlayReporter::OnPopupOpened);
+        factory_ = &factory;
+    }
+    void Stop() {
+        GlobalCallbacks::BasicCardPlayedDlg.Unregister(this, &PlayReporter::OnCardPlayed);
+        GlobalCallbacks::LevelupDlg.Unregister(this, &PlayReporter::OnLevelup);
+        GlobalCallbacks::OutOfCardsDlg.Unregister(this, &PlayReporter::OnOutOfCards);
+        if (auto* f = factory_.get()) {
+            f->PopupOpened.Unregister(this, &PlayReporter::OnPopupOpened);
+        }
+    }
+
+  private:
+    // A prize stored by this super win makes the list one longer than at the last one.
+    bool storedSinceLast(PrizeCardSaveManager* prizes) {
+        const auto count = prizes->GetAllPrizes().size();
+        const bool grew = count > lastPrizeCount_;
+        lastPrizeCount_ = count;
+        return grew;
+    }
+    std::size_t lastPrizeCount_ = 0;
+    ComponentRef<PopupFactory> factory_;
+};
+
+HeadlessPlayer::HeadlessPlayer(PlayOptions options, BuildSettings settings)
+    : options_(std::move(options)), settings_(std::move(settings)) {}
+
+HeadlessPlayer::~HeadlessPlayer() {
+    if (reporter_) {
+        reporter_->Stop();
+    }
+    reporter_.reset();
+    host_.reset();
+}
+
+int HeadlessPlayer::spinsPlayed() const { return reporter_ ? reporter_->spins : 0; }
+
+bool HeadlessPlayer::Start(std::string* why) {
+    namespace fs = std::filesystem;
+    const fs::path data = fs::absolute(options_.dataDir).lexically_normal();
+    if (!fs::is_directory(data) || data.filename() != "Data") {
+        *why = "--data must name a folder called Data that holds the game tables: " + data.string();
+        return false;
+    }
+    HeadlessOptions ho;
+    ho.resourceRoot = data.parent_path().string();
+    ho.dataPath = fs::absolute(options_.saveDir).string();
+    ho.cachePath = (fs::absolute(options_.saveDir) / "cache").string();
+    ho.seed = options_.seed;
+    ho.appVersion = settings_.appVersion;
+    ho.packageName = settings_.packageName;
+    if (!options_.start.empty()) {
+        ho.startUtc = *DateTime::ParseIso8601(options_.start);
+    } else {
+        ho.startUtc = TimerUtility::DeviceUtcNow();
+    }
+    BuildSettings::SetCurrent(settings_);
+    SaveManager::isOnline = false;
+    host_ = std::make_unique<HeadlessHost>(ho);
+    FrameLoop& loop = host_->loop();
+    loop.RegisterScene(static_cast<int>(SceneIndex::Preloader), &BuildPreloader);
+    loop.RegisterScene(static_cast<int>(SceneIndex::MainMenu), &BuildMainMenu);
+    loop.LoadScene(static_cast<int>(SceneIndex::Preloader));
+    if (!host_->RunUntil(&ServicesReady, 120)) {
+        *why = "the game did not become ready";
+        for (const auto& e : Log::Entries()) {
+            if (e.level == LogLevel::Error) {
+                *why += "\n  " + e.text;
+            }
+        }
+        return false;
+    }
+    RuntimeSceneManager::instance()->Push(SceneIndex::MainMenu);
+    const bool menu = host_->RunUntil(
+        [] {
+            auto* wheel = dynamic_cast<LuckySpinningWheel*>(Wheel());
+            return wheel != nullptr && wheel->initialized() && PopupFactory::exists();
+        },
+        60);
+    if (!menu) {
+        *why = "the main menu did not come up";
+        return false;
+    }
+    host_->RunFor(1);
+    reporter_ = std::make_unique<PlayReporter>();
+    reporter_->Listen(*PopupFactory::instance());
+    return true;
+}
+
+// Presses the button of the newest popup that is fully shown: ok on victories and level-ups,
+// the close button elsewhere.
+bool HeadlessPlayer::ConfirmOpenPopup() {
+    auto* factory = PopupFactory::instance();
+    if (factory == nullptr) {
+        return false;
+    }
+    const auto open = factory->activePopups();
+    for (auto it = open.rbegin(); it != open.rend(); ++it) {
+        BasePopup* popup = *it;
+        if (popup->hiding() || !popup->gameObject().activeInHierarchy()) {
+            continue;
+        }
+        Button* button = nullptr;
+        if (auto* v = dynamic_cast<VictoryPopupBehaviour*>(popup)) {
+            button = v->okAction.get();
+        } else if (auto* l = dynamic_cast<LevelupPopupBehaviour*>(popup)) {
+            button = l->okAction.get();
+        }
+        if (button == nullptr) {
+            button = popup->closeButton.get();
+        }
+        if (button != nullptr && button->interactable && button->gameObject().activeInHierarchy()) {
+            host_->Click(button->gameObject());
+            host_->RunFrames(1);
+            return true;
+        }
+        return false;  // its buttons are still locked; wait for them
+    }
+    return false;
+}
+
+bool HeadlessPlayer::WheelCanSpin() const {
+    SpinningWheel* wheel = Wheel();
+    return wheel != nullptr && wheel->gameObject().activeInHierarchy() && !wheel->spinInProgress() &&
+           wheel->hasDrawnReward() && Available() > 0 && wheel->spinButton &&
+           wheel->spinButton->interactable;
+}
+
+void HeadlessPlayer::TapSpin() {
+    HostObject& button = Wheel()->spinButton->gameObject();
+    host_->Click(button);
+    host_->RunFrames(1);
+}
+
+void HeadlessPlayer::HoldSpin() {
+    SpinningWheel* wheel = Wheel();
+    HostObject& button = wheel->spinButton->gameObject();
+    host_->PointerDown(button);
+    host_->RunFor(wheel->minPressForAutoSpin + 0.1);
+    host_->PointerUp(button);
+    host_->RunFrames(1);
+}
+
+// Out of cards: the cooldown runs out on virtual time and the wheel comes back.
+bool HeadlessPlayer::WaitForCards() {
+    return host_->RunUntil([] { return Available() > 0 && Wheel() != nullptr &&
+                                       Wheel()->gameObject().activeInHierarchy(); },
+                           7 * 86400.0);
+}
+
+void HeadlessPlayer::Play() {
+    const int target = options_.spins;
+    int idle = 0;
+    while (reporter_->spins < target && !host_->quit()) {
+        const int before = reporter_->spins;
+        if (ConfirmOpenPopup()) {
+            idle = 0;
+            continue;
+        }
+        if (Available() <= 0 && (Wheel() == nullptr || !Wheel()->spinInProgress())) {
+            auto* factory = PopupFactory::instance();
+            if (factory == nullptr || factory->activePopups().empty()) {
+                if (!WaitForCards()) {
+                    Log::Error("play: the cards did not come back");
+                    return;
+                }
+                continue;
+            }
+        }
+        if (WheelCanSpin() && (!options_.autoSpin || !SpinningWheel::IsAutoSpin())) {
+            if (options_.autoSpin) {
+                HoldSpin();
+            } else {
+                TapSpin();
+            }
+            host_->RunUntil([&] { return reporter_->spins > before; }, 60);
+            idle = 0;
+            continue;
+        }
+        // Something is under way (a spin, a popup animating, auto-spin running its cycle).
+        host_->RunFor(0.25);
+        if (++idle > 100000) {
+            Log::Error("play: the game stopped moving");
+            return;
+        }
+    }
+    // Let the last play settle (its popup, a level-up) as a player would.
+    for (int i = 0; i < 40; ++i) {
+        if (!ConfirmOpenPopup()) {
+            host_->RunFor(0.5);
+        }
+    }
+    SpinningWheel::SetIsAutoSpin(false);
+}
+
+void HeadlessPlayer::Finish() {
+    host_->Quit();  // the save manager writes and waits for the file
+    LocalFilePathAssistant::WaitForWrites();
+    const auto text =
+        LocalFilePathAssistant::LoadFile(SaveManager::localFile, FilePath::SaveFolder, settings_.savePassphrase);
+    nlohmann::ordered_json line{{"event", "end"}, {"spins", spinsPlayed()}};
+    if (text) {
+        line["save"] = nlohmann::ordered_json::parse(*text, nullptr, false);
+    } else {
+        line["save"] = nullptr;
+    }
+    Emit(line);
+    std::fflush(stdout);
+}
+
+}  // namespace pw::app

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "core/build_settings.h"
+#include "host/headless/headless_host.h"
+
+namespace pw::app {
+
+struct PlayOptions {
+    bool offline = false;
+    int spins = 10;
+    bool autoSpin = false;
+    std::uint64_t seed = 1;
+    std::string start;  // ISO 8601; empty: now
+    std::string dataDir = "Data";
+    std::string saveDir = ".prizewheel/save";
+    std::string settingsPath = "config/settings.local.json";
+};
+
+class PlayReporter;
+
+// Runs the game scenes on a headless host and plays them like a player: presses the spin
+// button (or holds it for auto-spin), confirms popups, waits out the out-of-cards cooldown.
+// Every event goes to stdout as one JSON object per line.
+class HeadlessPlayer {
+  public:
+    HeadlessPlayer(PlayOptions options, BuildSettings settings);
+    ~HeadlessPlayer();
+
+    // Loads the tables and the save and opens the main menu; false with the reason otherwise.
+    bool Start(std::string* why);
+    void Play();
+    // Quits the game (the save is written) and prints the end line with the saved object.
+    void Finish();
+
+    HeadlessHost& host() { return *host_; }
+    int spinsPlayed() const;
+
+  private:
+    bool ConfirmOpenPopup();
+    bool WheelCanSpin() const;
+    void TapSpin();
+    void HoldSpin();
+    bool WaitForCards();
+
+    PlayOptions options_;
+    BuildSettings settings_;
+    std::unique_ptr<HeadlessHost> host_;
+    std::unique_ptr<PlayReporter> reporter_;
+};
+
+// One JSON line on stdout.
+void Emit(const nlohmann::ordered_json& line);
+
+}  // namespace pw::app

@@ -1,0 +1,68 @@
+// The headless player: the game on the headless host with virtual time, offline, played by a bot
+// that presses the spin button as a player would and prints what happens as JSON lines.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "app/commands.h"
+#include "app/game_scenes.h"
+#include "app/headless_player.h"
+#include "core/build_settings.h"
+#include "host/date_time.h"
+
+namespace pw::app {
+namespace {
+
+[[noreturn]] void Fail(const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    throw CLI::RuntimeError(1);
+}
+
+void Run(const PlayOptions& opt) {
+    if (!opt.offline) {
+        Fail("play: only --offline play exists so far (the online start-up needs the backend)");
+    }
+    std::string error;
+    auto settings = BuildSettings::Load(opt.settingsPath, &error);
+    if (!settings) {
+        Fail(error);
+    }
+    if (settings->savePassphrase.empty()) {
+        Fail(opt.settingsPath + ": \"savePassphrase\" is empty");
+    }
+    HeadlessPlayer player(opt, *settings);
+    std::string why;
+    if (!player.Start(&why)) {
+        Fail("play: " + why);
+    }
+    player.Play();
+    player.Finish();
+}
+
+}  // namespace
+
+void AddPlayCommand(CLI::App& root) {
+    auto opt = std::make_shared<PlayOptions>();
+    auto* cmd = root.add_subcommand(
+        "play", "Play the game on the headless host with virtual time, printing JSON lines");
+    cmd->add_flag("--offline", opt->offline, "Play offline: the save lives in the encrypted local file");
+    cmd->add_option("--spins", opt->spins, "Spins to play")->capture_default_str()->check(CLI::NonNegativeNumber);
+    cmd->add_flag("--auto", opt->autoSpin, "Hold the spin button to switch auto-spin on");
+    cmd->add_option("--seed", opt->seed, "Seed of the random source")->capture_default_str();
+    cmd->add_option("--start", opt->start, "Device clock at start (ISO 8601; default: now)");
+    cmd->add_option("--data", opt->dataDir, "Folder of the game tables")->capture_default_str();
+    cmd->add_option("--save-dir", opt->saveDir, "Folder of the save file")->capture_default_str();
+    cmd->add_option("--settings", opt->settingsPath, "Settings file")->capture_default_str();
+    cmd->callback([opt] {
+        if (!opt->start.empty() && !DateTime::ParseIso8601(opt->start)) {
+            Fail("--start: not an ISO 8601 moment: " + opt->start);
+        }
+        Run(*opt);
+    });
+}
+
+}  // namespace pw::app

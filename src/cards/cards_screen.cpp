@@ -1,0 +1,189 @@
+#include "cards/cards_screen.h"
+
+#include <string>
+
+#include "cards/basic_scratch_card.h"
+#include "cards/card_container.h"
+#include "cards/card_visual_holder.h"
+#include "cards/cards_left.h"
+#include "cards/chance_table_popup.h"
+#include "cards/levelup_popup_behaviour.h"
+#include "cards/no_cards_placeholder.h"
+#include "cards/prize_card_visual_container.h"
+#include "cards/prize_progress.h"
+#include "cards/reveal_animation_camera.h"
+#include "cards/scratch_card_lock.h"
+#include "cards/tier_levelup.h"
+#include "cards/victory_popup_adjoe_behaviour.h"
+#include "cards/victory_popup_double_behaviour.h"
+#include "ui/popup_factory.h"
+#include "ui/popup_layout.h"
+#include "ui/victory_popup_behaviour.h"
+
+namespace pw {
+namespace {
+
+constexpr int kLuckyBacks = 5;
+
+HostObject& Part(HostObject& parent, const std::string& name, Vec2 position = {},
+                 Vec2 size = {100, 100}) {
+    HostObject& o = parent.loop().CreateObject(name, &parent);
+    o.rect().anchoredPosition = position;
+    o.rect().sizeDelta = size;
+    return o;
+}
+
+}  // namespace
+
+BasicScratchCard& BuildBasicScratchCard(HostObject& parent) {
+    HostObject& card = Part(parent, "Card", {}, {760, 1000});
+    card.SetActive(false);
+    card.AddComponent<Image>().sprite = "card_face";
+    HostObject& regular = Part(card, "RegularTutorial", {0, -420}, {600, 120});
+    regular.AddComponent<Label>().text = "Scratch to reveal!";
+    regular.SetActive(false);
+    HostObject& firstTime = Part(card, "FirstTimeTutorial", {0, -420}, {600, 240});
+    firstTime.AddComponent<Label>().text = "Scratch the card with your finger!";
+    firstTime.SetActive(false);
+
+    auto& scratch = card.AddComponent<BasicScratchCard>();
+    auto& lock = card.AddComponent<ScratchCardLock>();
+    lock.regularTutorial = regular.weak_from_this();
+    lock.firstTimeTutorial = firstTime.weak_from_this();
+    card.SetActive(true);
+    return scratch;
+}
+
+CardsScreen BuildCardsScreen(FrameLoop& loop, HostObject& parent) {
+    HostObject& root = loop.CreateObject("CardsScreen", &parent);
+    root.SetActive(false);
+    root.rect().anchorMin = {0, 0};
+    root.rect().anchorMax = {1, 1};
+    root.rect().sizeDelta = {0, 0};
+    CardsScreen screen;
+
+    HostObject& visuals = Part(root, "CardVisualHolder");
+    screen.visuals = &visuals.AddComponent<CardVisualHolder>();
+    for (int i = 0; i < kLuckyBacks; ++i) {
+        screen.visuals->luckyBacks.push_back("lucky_back_" + std::to_string(i));
+    }
+
+    HostObject& level = Part(root, "LevelText", {0, 820}, {400, 80});
+    Label& levelText = level.AddComponent<Label>();
+    screen.levelup = &Part(root, "TierLevelup").AddComponent<TierLevelup>();
+    screen.levelup->levelText = &levelText;
+
+    HostObject& left = Part(root, "CardsLeft", {0, -860}, {500, 80});
+    left.AddComponent<Label>();
+    screen.cardsLeft = &left.AddComponent<CardsLeft>();
+    screen.cardsLeft->text = left.GetComponent<Label>();
+
+    HostObject& stack = Part(root, "CardContainer", {0, 0}, {800, 1100});
+    HostObject& top = Part(stack, "TopCardPosition");
+    screen.container = &stack.AddComponent<CardContainer>();
+    screen.container->refRT = top.weak_from_this();
+    screen.container->cardTemplates = {BuildBasicScratchCard};
+
+    HostObject& placeholderObject = Part(root, "NoCardsPlaceholder", {0, 0}, {800, 600});
+    HostObject& panel = Part(placeholderObject, "Visual", {0, 0}, {800, 600});
+    panel.AddComponent<Image>().sprite = "no_cards_panel";
+    Label& cooldown = Part(panel, "CooldownText", {0, 0}, {700, 300}).AddComponent<Label>();
+    cooldown.fontSize = 56;
+    panel.SetActive(false);
+    screen.placeholder = &placeholderObject.AddComponent<NoCardsPlaceholder>();
+    screen.placeholder->visual = panel.weak_from_this();
+    screen.placeholder->cooldownText = &cooldown;
+
+    Button& info = PopupLayout::TextButton(root, "ChanceButton", "i", {440, 820}, {90, 90});
+    screen.chanceButton = &info.gameObject().AddComponent<ChanceButton>();
+    screen.chanceButton->feature = ScreenEnum::Cards;
+    info.onClick.AddListener([self = ComponentRef<ChanceButton>(screen.chanceButton)] {
+        if (ChanceButton* button = self.get()) {
+            button->OnClick();
+        }
+    });
+
+    root.SetActive(true);
+    return screen;
+}
+
+PayoutsScreen BuildPayoutsScreen(FrameLoop& loop, HostObject& parent) {
+    HostObject& root = loop.CreateObject("PayoutsScreen", &parent);
+    root.SetActive(false);
+    root.rect().anchorMin = {0, 0};
+    root.rect().anchorMax = {1, 1};
+    root.rect().sizeDelta = {0, 0};
+    PayoutsScreen screen;
+
+    HostObject& camera = Part(root, "RevealAnimationCamera");
+    HostObject& regular = Part(camera, "RegularBurst");
+    regular.AddComponent<ParticleEffect>();
+    regular.SetActive(false);
+    HostObject& big = Part(camera, "BigBurst");
+    big.AddComponent<ParticleEffect>();
+    big.SetActive(false);
+    screen.bursts = &camera.AddComponent<RevealAnimationCamera>();
+    screen.bursts->regularBurst = regular.weak_from_this();
+    screen.bursts->bigBurst = big.weak_from_this();
+
+    HostObject& stripObject = Part(root, "PrizeStrip", {0, 200}, {1000, 680});
+    HostObject& cards = Part(stripObject, "Cards", {0, 0}, {1000, 640});
+    Scrollbar& scrollbar =
+        Part(stripObject, "Scrollbar", {0, -330}, {1000, 20}).AddComponent<Scrollbar>();
+    scrollbar.direction = Scrollbar::Direction::LeftToRight;
+    screen.strip = &stripObject.AddComponent<PrizeCardVisualContainer>();
+    screen.strip->container = cards.weak_from_this();
+    screen.strip->scrollbar = &scrollbar;
+    screen.strip->itemTemplate = BuildPrizeCardVisualItem;
+    screen.strip->emptyTemplate = BuildPrizeCardVisualItemEmpty;
+
+    HostObject& meterObject = Part(root, "PrizeProgress", {0, -500}, {1000, 400});
+    PrizeProgress& meter = meterObject.AddComponent<PrizeProgress>();
+    for (int i = 0; i <= PrizeProgress::kSteps; ++i) {
+        const float x = -360.0f + 240.0f * static_cast<float>(i);
+        HostObject& step = Part(meterObject, "Position" + std::to_string(i), {x, 60}, {200, 80});
+        Label& percent = step.AddComponent<Label>();
+        HostObject& explosion = Part(step, "Explosion", {0, 0}, {200, 200});
+        explosion.AddComponent<Image>().sprite = "explosion";
+        meter.positions.push_back(
+            {&percent, explosion.weak_from_this(),
+             static_cast<float>(i) / static_cast<float>(PrizeProgress::kSteps)});
+    }
+    Button& watch = PopupLayout::TextButton(meterObject, "WatchButton", "", {0, -120}, {420, 110});
+    meter.watchButton = &watch;
+    meter.buttonText = PopupLayout::Caption(watch);
+    watch.onClick.AddListener([self = ComponentRef<PrizeProgress>(&meter)] {
+        if (PrizeProgress* m = self.get()) {
+            m->WatchAd();
+        }
+    });
+    screen.meter = &meter;
+
+    root.SetActive(true);
+    return screen;
+}
+
+void RegisterCardsPopupTemplates() {
+    PopupFactory::RegisterTemplate(
+        std::string(PopupTemplateNames::LevelupPopup),
+        [](HostObject& parent) -> BasePopup& { return BuildLevelupPopup(parent); });
+    PopupFactory::RegisterTemplate(
+        std::string(PopupTemplateNames::ChanceTablePopup),
+        [](HostObject& parent) -> BasePopup& { return BuildChanceTablePopup(parent); });
+}
+
+std::vector<ComponentRef<VictoryPopupBehaviour>> BuildVictoryPopups(HostObject& factoryObject) {
+    std::vector<ComponentRef<VictoryPopupBehaviour>> popups;
+    for (VictoryType type :
+         {VictoryType::Standard, VictoryType::BigWin, VictoryType::EpicWin, VictoryType::MegaWin}) {
+        popups.emplace_back(&BuildVictoryPopupDouble(factoryObject, type));
+    }
+    for (VictoryType type :
+         {VictoryType::SuperWin, VictoryType::DollarReveal, VictoryType::AnotherReward}) {
+        popups.emplace_back(&BuildVictoryPopup(factoryObject, type));
+    }
+    popups.emplace_back(&BuildVictoryPopupAdjoe(factoryObject));
+    return popups;
+}
+
+}  // namespace pw

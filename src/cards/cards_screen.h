@@ -1,0 +1,55 @@
+#pragma once
+
+#include <vector>
+
+#include "host/frame_loop.h"
+#include "host/host_object.h"
+
+namespace pw {
+
+class BasicScratchCard;
+class CardContainer;
+class CardVisualHolder;
+class CardsLeft;
+class ChanceButton;
+class NoCardsPlaceholder;
+class PrizeCardVisualContainer;
+class PrizeProgress;
+class RevealAnimationCamera;
+class TierLevelup;
+class VictoryPopupBehaviour;
+
+// What the card part of the main menu is made of.
+struct CardsScreen {
+    CardContainer* container = nullptr;
+    CardsLeft* cardsLeft = nullptr;
+    NoCardsPlaceholder* placeholder = nullptr;
+    TierLevelup* levelup = nullptr;
+    CardVisualHolder* visuals = nullptr;
+    ChanceButton* chanceButton = nullptr;
+};
+
+// The card part of the main menu under `parent` (the Cards window): the spins-left label, the
+// out-of-cards panel, the card stack with its template, the card level and the chance button.
+CardsScreen BuildCardsScreen(FrameLoop& loop, HostObject& parent);
+
+// The card template of the stack: the card, its lock and the two tutorial hints.
+BasicScratchCard& BuildBasicScratchCard(HostObject& parent);
+
+struct PayoutsScreen {
+    PrizeCardVisualContainer* strip = nullptr;
+    PrizeProgress* meter = nullptr;
+    RevealAnimationCamera* bursts = nullptr;
+};
+
+// The prize strip, the bonus meter and the reveal bursts under `parent` (the Payouts window).
+PayoutsScreen BuildPayoutsScreen(FrameLoop& loop, HostObject& parent);
+
+// Registers the level-up and chance-table popup templates with the popup factory.
+void RegisterCardsPopupTemplates();
+
+// The pre-placed victory popups, one per victory type, under the popup factory's object: the
+// card wins can be doubled, the offerwall payout has its own.
+std::vector<ComponentRef<VictoryPopupBehaviour>> BuildVictoryPopups(HostObject& factoryObject);
+
+}  // namespace pw
