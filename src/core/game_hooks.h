@@ -44,8 +44,9 @@ struct GameHooks {
     static inline std::function<void(std::int32_t vouchers)> transferVouchersFromOfferwall;
     // Tracking: a plain named event ("spin_regular").
     static inline std::function<void(const std::string& eventName)> trackEvent;
-    // Tracking: a wheel spin with the kind and value of its first reward.
-    static inline std::function<void(const std::string& type, double value)> trackWheelSpin;
+    // Tracking: a wheel spin with the kind and whole amount of its first reward.
+    static inline std::function<void(const std::string& rewardType, std::int32_t amount)>
+        trackWheelSpin;
     // Ads: shows a rewarded video for `placement`; `completed` runs when it was watched to the
     // end, `failed` (may be empty) when it was not.
     static inline std::function<void(const std::string& placement, std::function<void()> completed,

@@ -156,6 +156,25 @@ TEST_F(FeatureButtonTest, ARealSpinLocksTheButtonsUntilTheWheelStops) {
     EXPECT_THAT(opened_, ElementsAre(ScreenEnum::Featured));
 }
 
+TEST_F(FeatureButtonTest, ABarBuiltApartFromTheWheelWorksTheSame) {
+    WheelLayout layout;
+    layout.featureBar = false;
+    Start(testing::WheelConfig(), 0, layout);
+    ASSERT_TRUE(screen_.featureButtons.empty());
+    screen_.featureButtons = BuildFeatureBar(loop(), *canvas_);
+    host().RunFrames(2);
+    EXPECT_EQ(Button(ScreenEnum::Profile).name->text, "Profile");
+    EXPECT_TRUE(Button(ScreenEnum::Cards).highlighted());
+    opened_.clear();
+    Tap();
+    host().RunFor(1);
+    Click(ScreenEnum::Profile);
+    EXPECT_TRUE(opened_.empty());
+    ASSERT_TRUE(host().RunUntil([&] { return !SpinningWheel::isWheelSpinning; }, 10));
+    Click(ScreenEnum::Profile);
+    EXPECT_THAT(opened_, ElementsAre(ScreenEnum::Profile));
+}
+
 TEST_F(FeatureButtonTest, ADestroyedButtonNoLongerListens) {
     Start();
     FeatureButton& featured = Button(ScreenEnum::Featured);

@@ -22,8 +22,8 @@ class LuckySpinningWheelTest : public testing::WheelFixture {
     void SetUp() override {
         WheelFixture::SetUp();
         GameHooks::trackEvent = [this](const std::string& name) { events_.push_back(name); };
-        GameHooks::trackWheelSpin = [this](const std::string& type, double value) {
-            wheelSpins_.push_back(type + ":" + std::to_string(static_cast<int>(value)));
+        GameHooks::trackWheelSpin = [this](const std::string& type, std::int32_t amount) {
+            wheelSpins_.push_back(type + ":" + std::to_string(amount));
         };
     }
 

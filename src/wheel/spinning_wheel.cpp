@@ -392,8 +392,9 @@ FrameRoutine SpinningWheel::DoSpin() {
     const FeaturePlayedResult played = playResult;
     GlobalCallbacks::BasicCardPlayedDlg.NotifyAction(played);
     if (GameHooks::trackWheelSpin) {
-        GameHooks::trackWheelSpin(
-            "coins", played.rewardList.empty() ? 0.0 : played.rewardList.front().value);
+        const double first = played.rewardList.empty() ? 0.0 : played.rewardList.front().value;
+        // Amounts are read as whole numbers the way integer currencies are.
+        GameHooks::trackWheelSpin("coins", static_cast<std::int32_t>(first + 0.01));
     }
     co_await Seconds{kAfterPlaySeconds};
 

@@ -121,6 +121,22 @@ TEST_F(SpinningWheelTest, CellTextsListEveryRewardOnItsOwnLine) {
     EXPECT_EQ(Wheel().cells[2]->background->sprite, "wheel_cell_light");
 }
 
+TEST_F(SpinningWheelTest, RelabelledCellsPopInOneAfterAnother) {
+    Start(testing::WheelConfig(1, 3), 0);
+    Wheel().Init(Currency::Coin, Wheel().spinParams, Wheel().rewards);
+    auto scale = [&](std::size_t i) { return Wheel().cells[i]->gameObject().rect().localScale.x; };
+    EXPECT_FLOAT_EQ(scale(0), 0);
+    EXPECT_FLOAT_EQ(scale(15), 0);
+    // Cell i starts after 0.2 + 0.02 i seconds.
+    host().RunFor(0.3);
+    EXPECT_GT(scale(0), 0);
+    EXPECT_FLOAT_EQ(scale(15), 0);
+    host().RunFor(1.0);
+    for (std::size_t i = 0; i < 16; ++i) {
+        EXPECT_FLOAT_EQ(scale(i), 1) << i;
+    }
+}
+
 TEST_F(SpinningWheelTest, TheSecondSpinTurnsFromTheFirstLandingByTheSetAmount) {
     // Tier 0 always draws row 3 (the first landing), tier 1 row 11.
     Config config = testing::WheelConfig(1, 3);

@@ -133,18 +133,26 @@ WheelScreen BuildWheelScreen(FrameLoop& loop, HostObject& parent, const WheelLay
     screen.wheel = &wheel;
     wheelObject.SetActive(true);
 
-    HostObject& bar = Child(loop, "FeatureBar", root);
+    if (layout.featureBar) {
+        screen.featureButtons = BuildFeatureBar(loop, root);
+    }
+    return screen;
+}
+
+std::vector<FeatureButton*> BuildFeatureBar(FrameLoop& loop, HostObject& parent) {
+    HostObject& bar = Child(loop, "FeatureBar", parent);
     bar.rect().anchorMin = {0, 0};
     bar.rect().anchorMax = {1, 0};
     bar.rect().sizeDelta = {0, 200};
+    std::vector<FeatureButton*> buttons;
     for (int i = static_cast<int>(ScreenEnum::Cards); i < static_cast<int>(ScreenEnum::MaxFeatures);
          ++i) {
         FeatureButton& button = BuildFeatureButton(loop, bar, static_cast<ScreenEnum>(i));
         button.gameObject().rect().anchoredPosition = {-450.0f + 180.0f * static_cast<float>(i - 1),
                                                        0};
-        screen.featureButtons.push_back(&button);
+        buttons.push_back(&button);
     }
-    return screen;
+    return buttons;
 }
 
 LuckySpinFeature BuildLuckySpinFeature(FrameLoop& loop, HostObject& parent, int paytableRows) {

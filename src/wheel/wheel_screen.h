@@ -15,6 +15,9 @@ namespace pw {
 struct WheelLayout {
     int cells = 16;
     int spotLights = 16;
+    // A main menu that keeps the bar outside the feature windows builds it on its own with
+    // BuildFeatureBar.
+    bool featureBar = true;
 };
 
 // The wheel's part of the main menu: the card wheel with its cells, pointer, spot lights and
@@ -29,6 +32,9 @@ struct WheelScreen {
 };
 
 WheelScreen BuildWheelScreen(FrameLoop& loop, HostObject& parent, const WheelLayout& layout = {});
+
+// The bottom bar alone: one feature button per screen, Cards to LuckySlots.
+std::vector<FeatureButton*> BuildFeatureBar(FrameLoop& loop, HostObject& parent);
 
 // The stand-alone lucky spin: entry button, feature page with its paytable, controller.
 struct LuckySpinFeature {
