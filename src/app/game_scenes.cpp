@@ -80,12 +80,16 @@ void BuildMainMenu(FrameLoop& loop) {
         window.index = screen;
         if (screen == ScreenEnum::Cards) {
             BuildCardsScreen(loop, panel);
-            BuildWheelScreen(loop, panel);
+            WheelLayout layout;
+            layout.featureBar = false;  // the bar stays on screen whichever window is open
+            BuildWheelScreen(loop, panel, layout);
         } else if (screen == ScreenEnum::Payouts) {
             BuildPayoutsScreen(loop, panel);
         }
         screenWindows.emplace_back(&window);
     }
+
+    BuildFeatureBar(loop, canvasObject);
 
     // The factories are configured while switched off, then switched on.
     HostObject& windowFactoryObject = loop.CreateObject("WindowFactory", &canvasObject);
