@@ -1,0 +1,98 @@
+// CPU time of one frame of the whole game on the main menu, every service of the startup scene
+// alive and the real tables loaded: idle, and while the wheel turns. The peer is an empty frame
+// loop on the same host, measured in the same run.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "app/game_scenes.h"
+#include "core/build_settings.h"
+#include "core/runtime_scene_manager.h"
+#include "host/headless/headless_host.h"
+#include "persistence/save_manager.h"
+#include "ui/popup_factory.h"
+#include "wheel/lucky_spinning_wheel.h"
+
+namespace {
+
+std::filesystem::path SourceDir() {
+    const char* env = std::getenv("PW_SOURCE_DIR");
+    return env != nullptr ? env : PW_SOURCE_DIR_DEFAULT;
+}
+
+struct Game {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "pw-bench-main-menu";
+    std::unique_ptr<pw::HeadlessHost> host;
+
+    Game() {
+        std::filesystem::remove_all(dir);
+        pw::HeadlessOptions o;
+        o.resourceRoot = SourceDir().string();
+        o.dataPath = (dir / "data").string();
+        o.cachePath = (dir / "cache").string();
+        o.startUtc = *pw::DateTime::ParseIso8601("2026-12-23T08:00:00Z");
+        pw::SaveManager::isOnline = false;
+        pw::SaveManager::SetLocalCypher("bench pass phrase, not a secret");
+        host = std::make_unique<pw::HeadlessHost>(o);
+        auto& loop = host->loop();
+        loop.RegisterScene(0, &pw::app::BuildPreloader);
+        loop.RegisterScene(1, &pw::app::BuildMainMenu);
+        loop.LoadScene(0);
+        host->RunUntil(&pw::app::ServicesReady, 120);
+        pw::RuntimeSceneManager::instance()->Push(pw::SceneIndex::MainMenu);
+        host->RunUntil([] {
+            auto* w = dynamic_cast<pw::LuckySpinningWheel*>(pw::SpinningWheel::instance());
+            return w != nullptr && w->initialized();
+        }, 60);
+        host->RunFor(3);
+    }
+    ~Game() {
+        host.reset();
+        std::filesystem::remove_all(dir);
+    }
+};
+
+void BM_MainMenuIdle(benchmark::State& state) {
+    Game game;
+    auto& loop = game.host->loop();
+    for (auto _ : state) {
+        loop.Step(1.0 / 60);
+    }
+}
+BENCHMARK(BM_MainMenuIdle);
+
+void BM_MainMenuWheelSpinning(benchmark::State& state) {
+    Game game;
+    auto& loop = game.host->loop();
+    auto* wheel = pw::SpinningWheel::instance();
+    for (auto _ : state) {
+        if (!wheel->spinInProgress()) {
+            state.PauseTiming();
+            // Confirm what the last spin opened, then spin again.
+            pw::PopupFactory::instance()->CloseActivePopups();
+            game.host->RunFor(1.5);
+            game.host->Click(wheel->spinButton->gameObject());
+            game.host->RunFrames(2);
+            state.ResumeTiming();
+        }
+        loop.Step(1.0 / 60);
+    }
+}
+BENCHMARK(BM_MainMenuWheelSpinning);
+
+void BM_Peer_EmptyLoop(benchmark::State& state) {
+    pw::HeadlessOptions o;
+    o.dataPath = "/tmp/pw-bench-empty/data";
+    o.cachePath = "/tmp/pw-bench-empty/cache";
+    pw::HeadlessHost host(o);
+    for (auto _ : state) {
+        host.loop().Step(1.0 / 60);
+    }
+}
+BENCHMARK(BM_Peer_EmptyLoop);
+
+}  // namespace
+
+BENCHMARK_MAIN();
