@@ -2,7 +2,16 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
+#include <string>
+
 namespace pw::app {
+
+// Ends a subcommand with the message on stderr and exit status 1.
+[[noreturn]] inline void Fail(const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    throw CLI::RuntimeError(1);
+}
 
 // Each subcommand registers itself on the root command.
 void AddDemoCommand(CLI::App& root);

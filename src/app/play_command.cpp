@@ -17,11 +17,6 @@
 namespace pw::app {
 namespace {
 
-[[noreturn]] void Fail(const std::string& message) {
-    std::fprintf(stderr, "%s\n", message.c_str());
-    throw CLI::RuntimeError(1);
-}
-
 void Run(const PlayOptions& opt) {
     if (!opt.offline) {
         Fail("play: only --offline play exists so far (the online start-up needs the backend)");

@@ -26,11 +26,6 @@ struct PassPhraseOptions {
     std::string settingsPath = "config/settings.local.json";
 };
 
-[[noreturn]] void Fail(const std::string& message) {
-    std::fprintf(stderr, "%s\n", message.c_str());
-    throw CLI::RuntimeError(1);
-}
-
 // From the pass phrase file's first line, else from the settings. Error texts never hold it.
 std::string PassPhrase(const PassPhraseOptions& opt) {
     if (!opt.passPhraseFile.empty()) {

@@ -30,11 +30,6 @@ struct TablesOptions {
     std::string dir = "Data/";
 };
 
-[[noreturn]] void Fail(const std::string& message) {
-    std::fprintf(stderr, "%s\n", message.c_str());
-    throw CLI::RuntimeError(1);
-}
-
 CsvResult<std::string> ReadText(const fs::path& file) {
     std::error_code ec;
     if (!fs::exists(file, ec)) {
