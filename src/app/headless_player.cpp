@@ -93,11 +93,11 @@ class PlayReporter : public Component {
         }
         ++superWins;
         auto* prizes = PrizeCardSaveManager::instance();
-        const bool bad = prizes != nullptr && prizes->HaveBadPrize() && !storedSinceLast(prizes);
+        const bool stored = prizes != nullptr && storedSinceLast(prizes);
         nlohmann::ordered_json line{{"event", "superwin"}};
         const SuperWin* icon = victory->gameObject().GetComponentInChildren<SuperWin>(true);
         const int back = icon != nullptr ? icon->iconIndex : -1;
-        if (!bad && prizes != nullptr && !prizes->GetAllPrizes().empty()) {
+        if (stored) {
             const auto& card = prizes->GetAllPrizes().back();
             line["units"] = card.units;
             line["back"] = card.back;
@@ -127,7 +127,7 @@ class PlayReporter : public Component {
     }
 
   private:
-    // A prize stored by this super win makes the list one longer than at the last one.
+    // A prize stored by this super win makes the list one longer than at the last look.
     bool storedSinceLast(PrizeCardSaveManager* prizes) {
         const auto count = prizes->GetAllPrizes().size();
         const bool grew = count > lastPrizeCount_;
@@ -135,6 +135,14 @@ class PlayReporter : public Component {
         return grew;
     }
     std::size_t lastPrizeCount_ = 0;
+
+  public:
+    // The prize list as the session found it, so the first super win compares with it.
+    void NotePrizes() {
+        if (auto* prizes = PrizeCardSaveManager::instance()) {
+            lastPrizeCount_ = prizes->GetAllPrizes().size();
+        }
+    }
     ComponentRef<PopupFactory> factory_;
 };
 
@@ -201,6 +209,7 @@ bool HeadlessPlayer::Start(std::string* why) {
     }
     host_->RunFor(1);
     reporter_ = std::make_unique<PlayReporter>();
+    reporter_->NotePrizes();
     reporter_->Listen(*PopupFactory::instance());
     return true;
 }
