@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/refresh_timer.h"
+#include "economy/csv_loading_manager.h"
 #include "slots/symbol_map.h"
 
 namespace pw {
@@ -30,6 +31,13 @@ SlotsScreen BuildSlotsScreen(FrameLoop& loop, HostObject& panel, const SlotsLayo
     if (!SymbolMap::exists()) {
         SymbolMap::SpawnInstance();
     }
+    int cellsPerReel = layout.cellsPerReel;
+    if (cellsPerReel <= 0) {
+        const CsvLoadingManager* csv = CsvLoadingManager::instance();
+        cellsPerReel = csv != nullptr && csv->loadingFinished
+                           ? static_cast<int>(csv->config.luckySlotsRewards.size())
+                           : 0;
+    }
     SlotsScreen screen;
     HostObject& root = loop.CreateObject("SlotsScreen", &panel);
     screen.root = &root;
@@ -55,7 +63,7 @@ SlotsScreen BuildSlotsScreen(FrameLoop& loop, HostObject& panel, const SlotsLayo
         HostObject& reel = loop.CreateObject("Reel" + std::to_string(r), &reels);
         reel.rect().anchoredPosition = {(static_cast<float>(r) - (layout.reels - 1) / 2.0f) * 240,
                                         0};
-        for (int j = 0; j < layout.cellsPerReel; ++j) {
+        for (int j = 0; j < cellsPerReel; ++j) {
             HostObject& cellObject = loop.CreateObject("Cell" + std::to_string(j), &reel);
             cellObject.rect().sizeDelta = {220, machine.cellHeight};
             Image& background = cellObject.AddComponent<Image>();

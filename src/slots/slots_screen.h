@@ -11,7 +11,8 @@ namespace pw {
 
 struct SlotsLayout {
     int reels = 3;
-    int cellsPerReel = 10;  // one per row of the slots reward table
+    // One per row of the slots reward table; 0: as many as the loaded table has rows.
+    int cellsPerReel = 0;
     int spotLights = 12;
 };
 
