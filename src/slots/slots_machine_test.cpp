@@ -4,7 +4,9 @@
 
 #include <set>
 
+#include "core/core_fixture.h"
 #include "slots/slots_fixture.h"
+#include "slots/symbol_map.h"
 
 namespace pw::testing {
 namespace {
@@ -112,9 +114,67 @@ TEST_F(SlotsFixture, AVoucherWinIsAnnouncedAndTrackedWhenNoBackendTakesIt) {
 TEST_F(SlotsFixture, MinigameItemsStopAtTheMaximum) {
     // Row 0 shows Cherry, the target, on all three reels; one item is missing.
     Start(SlotsConfig(0), 3, 0, SymbolType::Cherry, 7);
+    ASSERT_TRUE(screen_.minigame->ready());
+    EXPECT_FLOAT_EQ(screen_.minigame->progressBar->fillAmount, 7.0f / 8);
     ASSERT_TRUE(SpinAndWait(SpinMode::needOnlyCurrency));
     EXPECT_EQ(Count(Currency::SlotsMinigameItem), 8);
     EXPECT_EQ(Machine().lastCollected(), 1);
+    // The bar follows the spin and shows that it can be claimed.
+    EXPECT_FLOAT_EQ(screen_.minigame->progressBar->fillAmount, 1.0f);
+    EXPECT_TRUE(screen_.minigame->progressHighlight.lock()->activeSelf());
+}
+
+TEST_F(SlotsFixture, TheButtonsShowTheSpinsLeftAndTheCoinPrice) {
+    Start(SlotsConfig(0), 2);
+    EXPECT_EQ(screen_.spinButtonText->text, "Spin 2/3 <sprite index=2>");
+    EXPECT_EQ(Machine().secondButtonText->text,
+              "Spin <sprite index=" + std::to_string(SpriteIndex(Currency::Coin)) + "> 100");
+    EXPECT_TRUE(Machine().buttonsOn());
+}
+
+TEST_F(SlotsFixture, ABackendTransferAnnouncesTheVouchersItself) {
+    int transfers = 0;
+    int announced = 0;
+    GameHooks::transferToWallet = [&](std::int32_t amount, std::function<void(bool)> done,
+                                      VaultTransferType type) {
+        EXPECT_EQ(amount, 2);
+        EXPECT_EQ(type, VaultTransferType::FromSlots);
+        ++transfers;
+        done(false);
+    };
+    GameHooks::trackVaultToWalletTransfers = [&](std::int32_t, VaultTransferType) {
+        ADD_FAILURE() << "the backend client reports its own transfers";
+    };
+    Start(SlotsConfig(5));
+    struct Counter : Component {
+        int* n = nullptr;
+        void On(const CurrencyValue& v) {
+            if (v.currency == Currency::Voucher) {
+                ++*n;
+            }
+        }
+    };
+    Counter& counter = loop().CreateObject("Counter").AddComponent<Counter>();
+    counter.n = &announced;
+    GlobalCallbacks::CurrencyChangedDlg.Register(&counter, &Counter::On);
+    ASSERT_TRUE(SpinAndWait(SpinMode::needOnlyCurrency));
+    GlobalCallbacks::CurrencyChangedDlg.Unregister(&counter, &Counter::On);
+    EXPECT_EQ(transfers, 1);
+    EXPECT_EQ(announced, 0);
+    EXPECT_TRUE(Log::Contains(LogLevel::Warning, "could not be moved to the wallet"));
+}
+
+class SymbolMapTest : public CoreFixture {};
+
+TEST_F(SymbolMapTest, TheFirstPictureOfASymbolWins) {
+    HostObject& object = loop().CreateObject("SymbolMap");
+    object.SetActive(false);
+    SymbolMap& map = object.AddComponent<SymbolMap>();
+    map.spritePairs = {{SymbolType::Bell, "bell_a"}, {SymbolType::Bell, "bell_b"}};
+    object.SetActive(true);
+    ASSERT_EQ(SymbolMap::instance(), &map);
+    EXPECT_EQ(map.GetSprite(SymbolType::Bell), "bell_a");
+    EXPECT_EQ(map.GetSprite(SymbolType::Cherry), "");
 }
 
 TEST_F(SlotsFixture, AFullMinigameIsClaimedForItsPrizeAndANewTarget) {
