@@ -131,6 +131,50 @@ TEST_F(PlayCommandTest, TheSameSeedAndStartGiveTheSameRunAndASecondRunContinues)
     EXPECT_EQ(again.out, first.out);
 }
 
+TEST_F(PlayCommandTest, SlotsSpinsArePaidWithSlotsSpinsThenCoins) {
+    const Run run = Play({"--offline", "--spins", "30", "--slots", "12", "--seed", "5", "--start",
+                          "2026-03-10T09:00:00Z"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto slots = run.Events("slots");
+    ASSERT_FALSE(slots.empty());
+    bool coinsUsed = false;
+    int jackpot = -1;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        const auto& s = slots[i];
+        EXPECT_EQ(s["n"], static_cast<int>(i) + 1);
+        const std::string paid = s["paidWith"];
+        // Coins only once the slots spins are gone, and never back.
+        if (paid == "coins") {
+            coinsUsed = true;
+        } else {
+            EXPECT_FALSE(coinsUsed);
+        }
+        const auto targets = s["targets"].get<std::vector<int>>();
+        ASSERT_EQ(targets.size(), 3u);
+        bool win = false;
+        for (const auto& r : s["rewards"]) {
+            win |= r["value"].get<double>() > 0;
+        }
+        if (win) {
+            EXPECT_EQ(targets, std::vector<int>(3, s["rewardIndex"].get<int>()));
+        } else {
+            EXPECT_FALSE(targets[0] == targets[1] && targets[1] == targets[2]);
+        }
+        // Every spin raises the jackpot by the coin price.
+        if (jackpot >= 0) {
+            EXPECT_EQ(s["jackpot"].get<int>(), jackpot + 600);
+        }
+        jackpot = s["jackpot"];
+        EXPECT_LE(s["minigame"].get<int>(), 6);  // MaxSlotsMinigameItems of the shipped tables
+    }
+    const auto stopped = run.Events("slotsStopped");
+    EXPECT_TRUE(slots.size() == 12u || stopped.size() == 1u);
+    const auto end = run.Events("end");
+    ASSERT_EQ(end.size(), 1u);
+    EXPECT_EQ(end[0]["slots"], static_cast<int>(slots.size()));
+    EXPECT_EQ(end[0]["save"]["lsl"]["played"], static_cast<int>(slots.size()));
+}
+
 TEST_F(PlayCommandTest, RefusesWhatItCannotPlay) {
     const Run online = Play({"--spins", "1"});
     EXPECT_EQ(online.exitCode, 1);

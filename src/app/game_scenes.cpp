@@ -17,6 +17,7 @@
 #include "persistence/player_profile_manager.h"
 #include "persistence/prize_card_save_manager.h"
 #include "persistence/save_manager.h"
+#include "slots/slots_screen.h"
 #include "ui/canvas.h"
 #include "ui/popup_factory.h"
 #include "ui/screen_window.h"
@@ -83,6 +84,8 @@ void BuildMainMenu(FrameLoop& loop) {
             WheelLayout layout;
             layout.featureBar = false;  // the bar stays on screen whichever window is open
             BuildWheelScreen(loop, panel, layout);
+        } else if (screen == ScreenEnum::LuckySlots) {
+            BuildSlotsScreen(loop, panel);
         } else if (screen == ScreenEnum::Payouts) {
             BuildPayoutsScreen(loop, panel);
         }
@@ -114,7 +117,8 @@ bool ServicesReady() {
            InventoryManager::instance() != nullptr && InventoryManager::instance()->isLoaded() &&
            BasicCardSaveManager::exists() && BasicCardSaveManager::instance()->isLoaded() &&
            PrizeCardSaveManager::exists() && PrizeCardSaveManager::instance()->isLoaded() &&
-           LuckySpinSaveManager::exists() && LuckySpinSaveManager::instance()->isLoaded();
+           LuckySpinSaveManager::exists() && LuckySpinSaveManager::instance()->isLoaded() &&
+           LuckySlotsSaveManager::exists() && LuckySlotsSaveManager::instance()->isLoaded();
 }
 
 }  // namespace pw::app

@@ -10,16 +10,20 @@
 #include "core/global_callbacks.h"
 #include "core/runtime_scene_manager.h"
 #include "core/timer_utility.h"
+#include "economy/csv_loading_manager.h"
 #include "economy/currency.h"
 #include "host/log.h"
 #include "persistence/basic_card_save_manager.h"
 #include "persistence/inventory_manager.h"
 #include "persistence/local_file_path_assistant.h"
+#include "persistence/lucky_slots_save_manager.h"
 #include "persistence/prize_card_save_manager.h"
 #include "persistence/save_manager.h"
+#include "slots/lucky_slots_machine.h"
 #include "ui/popup_factory.h"
 #include "ui/super_win.h"
 #include "ui/victory_popup_behaviour.h"
+#include "wheel/feature_button.h"
 #include "wheel/lucky_spinning_wheel.h"
 #include "wheel/spinning_wheel.h"
 
@@ -321,6 +325,75 @@ bool HeadlessPlayer::Play(std::string* why) {
         }
     }
     SpinningWheel::SetIsAutoSpin(false);
+    return PlaySlots(why);
+}
+
+// Opens the slots window and spins, with slots spins while there are any, then with coins.
+bool HeadlessPlayer::PlaySlots(std::string* why) {
+    if (options_.slots <= 0) {
+        return true;
+    }
+    FrameLoop& loop = host_->loop();
+    HostObject* canvas = loop.Find("Canvas");
+    if (canvas == nullptr) {
+        *why = "the main menu has no canvas";
+        return false;
+    }
+    for (FeatureButton* button : canvas->GetComponentsInChildren<FeatureButton>(true)) {
+        if (button->index == ScreenEnum::LuckySlots) {
+            button->GoToFeature();
+        }
+    }
+    host_->RunFrames(1);
+    LuckySlotsMachine* machine = canvas->GetComponentInChildren<LuckySlotsMachine>(true);
+    if (machine == nullptr || !host_->RunUntil([machine] { return machine->buttonsOn(); }, 30)) {
+        *why = "the slots machine did not come up";
+        return false;
+    }
+    InventoryManager* inventory = InventoryManager::instance();
+    const std::int32_t price = CsvLoadingManager::instance()->config.luckySlots.coinPrice;
+    while (slotsPlayed_ < options_.slots && !host_->quit()) {
+        while (ConfirmOpenPopup()) {
+        }
+        if (!host_->RunUntil([machine] { return machine->buttonsOn() && !machine->spinning(); },
+                             60)) {
+            *why = "the slots machine stopped moving";
+            return false;
+        }
+        const bool withSpins = inventory->GetCount(Currency::LuckySlots) > 0;
+        if (!withSpins && inventory->GetCount(Currency::Coin) < price) {
+            Emit({{"event", "slotsStopped"},
+                  {"reason", "no slots spins or coins left"},
+                  {"played", slotsPlayed_}});
+            break;
+        }
+        Button* button = withSpins ? machine->spinButton.get() : machine->secondSpinButton.get();
+        host_->Click(button->gameObject());
+        if (!host_->RunUntil([machine] { return machine->spinning(); }, 5) ||
+            !host_->RunUntil([machine] { return !machine->spinning(); }, 60)) {
+            *why = "a slots spin did not finish";
+            return false;
+        }
+        ++slotsPlayed_;
+        const FeaturePlayedResult& result = machine->playResult;
+        const auto* slotsSave = LuckySlotsSaveManager::instance();
+        Emit({{"event", "slots"},
+              {"n", slotsPlayed_},
+              {"paidWith", withSpins ? "spins" : "coins"},
+              {"rewardIndex", result.rewardIndex},
+              {"targets", machine->lastTargets()},
+              {"rewards", Rewards(result.rewardList)},
+              {"minigame", inventory->GetCount(Currency::SlotsMinigameItem)},
+              {"collected", machine->lastCollected()},
+              {"jackpot", slotsSave != nullptr ? slotsSave->GetJackpot() : 0},
+              {"spinsLeft", inventory->GetCount(Currency::LuckySlots)},
+              {"coins", Coins()}});
+    }
+    for (int i = 0; i < 10; ++i) {
+        if (!ConfirmOpenPopup()) {
+            host_->RunFor(0.5);
+        }
+    }
     return true;
 }
 
@@ -329,7 +402,8 @@ void HeadlessPlayer::Finish() {
     LocalFilePathAssistant::WaitForWrites();
     const auto text = LocalFilePathAssistant::LoadFile(SaveManager::localFile, FilePath::SaveFolder,
                                                        settings_.savePassphrase);
-    nlohmann::ordered_json line{{"event", "end"}, {"spins", spinsPlayed()}};
+    nlohmann::ordered_json line{
+        {"event", "end"}, {"spins", spinsPlayed()}, {"slots", slotsPlayed_}};
     if (text) {
         line["save"] = nlohmann::ordered_json::parse(*text, nullptr, false);
     } else {

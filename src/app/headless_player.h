@@ -13,6 +13,7 @@ namespace pw::app {
 struct PlayOptions {
     bool offline = false;
     int spins = 10;
+    int slots = 0;  // slots spins after the wheel's
     bool autoSpin = false;
     std::uint64_t seed = 1;
     std::string start;  // ISO 8601; empty: now
@@ -40,6 +41,7 @@ class HeadlessPlayer {
 
     HeadlessHost& host() { return *host_; }
     int spinsPlayed() const;
+    int slotsPlayed() const { return slotsPlayed_; }
 
   private:
     bool ConfirmOpenPopup();
@@ -47,11 +49,13 @@ class HeadlessPlayer {
     void TapSpin();
     void HoldSpin();
     bool WaitForCards();
+    bool PlaySlots(std::string* why);
 
     PlayOptions options_;
     BuildSettings settings_;
     std::unique_ptr<HeadlessHost> host_;
     std::unique_ptr<PlayReporter> reporter_;
+    int slotsPlayed_ = 0;
 };
 
 // One JSON line on stdout.

@@ -52,6 +52,10 @@ void AddPlayCommand(CLI::App& root) {
     cmd->add_option("--spins", opt->spins, "Spins to play")
         ->capture_default_str()
         ->check(CLI::NonNegativeNumber);
+    cmd->add_option("--slots", opt->slots,
+                    "Slots spins to play after the wheel's, with slots spins first, then coins")
+        ->capture_default_str()
+        ->check(CLI::NonNegativeNumber);
     cmd->add_flag("--auto", opt->autoSpin, "Hold the spin button to switch auto-spin on");
     cmd->add_option("--seed", opt->seed, "Seed of the random source")->capture_default_str();
     cmd->add_option("--start", opt->start, "Device clock at start (ISO 8601; default: now)");

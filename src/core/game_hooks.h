@@ -26,6 +26,14 @@ enum class RequestPayoutResult : std::int32_t {
     NotEnoughCurrency = 4,
 };
 
+// Where vouchers moved from the vault into the wallet came from; only passed on to tracking.
+// Keep the values stable.
+enum class VaultTransferType : std::int32_t {
+    FromAdjoe = 0,
+    FromSlots = 1,
+    FromWelcomeBonus = 2,
+};
+
 // Calls from the lower layers into services that are built above them (tracking, the backend
 // client, the offerwall). Each such service fills its entries when it is created and clears them
 // when it goes; until then a call does nothing and a query answers "not known".
@@ -42,6 +50,15 @@ struct GameHooks {
     static inline std::function<std::optional<std::int32_t>()> vaultAmount;
     // Backend client: move offerwall vouchers from the vault into the wallet.
     static inline std::function<void(std::int32_t vouchers)> transferVouchersFromOfferwall;
+    // Backend client: move `amount` vouchers from the vault into the wallet. `done` gets whether
+    // the backend took the transfer; the implementation announces the voucher change and
+    // reports the transfer with `type` whatever the outcome.
+    static inline std::function<void(std::int32_t amount, std::function<void(bool)> done,
+                                     VaultTransferType type)>
+        transferToWallet;
+    // Tracking: a vault-to-wallet transfer.
+    static inline std::function<void(std::int32_t amount, VaultTransferType type)>
+        trackVaultToWalletTransfers;
     // Tracking: a plain named event ("spin_regular").
     static inline std::function<void(const std::string& eventName)> trackEvent;
     // Tracking: a wheel spin with the kind and whole amount of its first reward.
@@ -124,6 +141,8 @@ struct GameHooks {
         walletAmount = nullptr;
         vaultAmount = nullptr;
         transferVouchersFromOfferwall = nullptr;
+        transferToWallet = nullptr;
+        trackVaultToWalletTransfers = nullptr;
         trackEvent = nullptr;
         trackWheelSpin = nullptr;
         watchRewardedAdWithAction = nullptr;

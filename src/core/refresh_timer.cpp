@@ -31,6 +31,12 @@ void RefreshTimer::SetTimer(std::string format, DateTime expireDate,
     countdown_ = StartRoutine(Countdown(std::move(format), expireDate, std::move(defaultText)));
 }
 
+void RefreshTimer::Stop() {
+    StopRoutine(countdown_);
+    countdown_ = {};
+    onFinishedAction = nullptr;
+}
+
 bool RefreshTimer::running() const {
     return loop().IsRoutineRunning(countdown_);
 }

@@ -20,6 +20,8 @@ class RefreshTimer : public Component {
     void SetTimer(std::string format, DateTime expireDate, std::function<void()> onFinished,
                   std::string defaultText);
     bool running() const;
+    // Ends a running countdown without its finish action; the text stays as it is.
+    void Stop();
 
   protected:
     void Awake() override;
