@@ -69,6 +69,8 @@ void BuildMainMenu(FrameLoop& loop) {
     windows.rect().sizeDelta = loop.screenSize();
     HostObject& reset = loop.CreateObject("ResetTransform", &windows);
     std::vector<ComponentRef<ScreenWindow>> screenWindows;
+    HostObject* cardsPanel = nullptr;
+    LuckySlotsMachine* slotsMachine = nullptr;
     for (int i = static_cast<int>(ScreenEnum::Cards); i < static_cast<int>(ScreenEnum::MaxFeatures);
          ++i) {
         const auto screen = static_cast<ScreenEnum>(i);
@@ -84,8 +86,9 @@ void BuildMainMenu(FrameLoop& loop) {
             WheelLayout layout;
             layout.featureBar = false;  // the bar stays on screen whichever window is open
             BuildWheelScreen(loop, panel, layout);
+            cardsPanel = &panel;
         } else if (screen == ScreenEnum::LuckySlots) {
-            BuildSlotsScreen(loop, panel);
+            slotsMachine = BuildSlotsScreen(loop, panel).machine;
         } else if (screen == ScreenEnum::Payouts) {
             BuildPayoutsScreen(loop, panel);
         }
@@ -93,6 +96,10 @@ void BuildMainMenu(FrameLoop& loop) {
     }
 
     BuildFeatureBar(loop, canvasObject);
+    // The main screen's entry to the slots (shown once the player has made a payout).
+    if (cardsPanel != nullptr && slotsMachine != nullptr) {
+        BuildLuckySlotsEntry(loop, *cardsPanel, *slotsMachine);
+    }
 
     // The factories are configured while switched off, then switched on.
     HostObject& windowFactoryObject = loop.CreateObject("WindowFactory", &canvasObject);
