@@ -59,6 +59,17 @@ FrameRoutine Move(std::weak_ptr<HostObject> target, Vec2 from, Vec2 to, float du
     });
 }
 
+FrameRoutine MoveOnto(std::weak_ptr<HostObject> target, std::weak_ptr<HostObject> destination,
+                      float duration, EasingCurve curve, Clock clock) {
+    auto object = target.lock();
+    auto to = destination.lock();
+    if (!object || !to) {
+        return Run({}, 0, curve, clock, [](HostObject&, float) {});
+    }
+    return Move(std::move(target), object->rect().anchoredPosition, to->rect().anchoredPosition,
+                duration, curve, clock);
+}
+
 FrameRoutine Rotate(std::weak_ptr<HostObject> target, float fromDegrees, float toDegrees,
                     float duration, EasingCurve curve, Clock clock) {
     return Run(std::move(target), duration, curve, clock,

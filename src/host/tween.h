@@ -29,6 +29,9 @@ FrameRoutine Move(std::weak_ptr<HostObject> target, Vec2 from, Vec2 to, float du
                   EasingCurve curve = {}, Clock clock = Clock::Game);
 FrameRoutine Rotate(std::weak_ptr<HostObject> target, float fromDegrees, float toDegrees,
                     float duration, EasingCurve curve = {}, Clock clock = Clock::Game);
+// From where the target is now to where `destination` is; nothing when either is gone.
+FrameRoutine MoveOnto(std::weak_ptr<HostObject> target, std::weak_ptr<HostObject> destination,
+                      float duration, EasingCurve curve = {}, Clock clock = Clock::Game);
 // Colour of the object's image.
 FrameRoutine Tint(std::weak_ptr<HostObject> target, Color from, Color to, float duration,
                   EasingCurve curve = {}, Clock clock = Clock::Game);

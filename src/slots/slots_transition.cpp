@@ -72,14 +72,7 @@ void SlotsTransition::Fade(const std::vector<Color>& from, const std::vector<Col
 
 void SlotsTransition::MoveTo(const std::weak_ptr<HostObject>& target,
                              const std::weak_ptr<HostObject>& to) {
-    auto object = target.lock();
-    auto destination = to.lock();
-    if (!object || !destination) {
-        return;
-    }
-    running_.push_back(
-        StartRoutine(Tween::Move(target, object->rect().anchoredPosition,
-                                 destination->rect().anchoredPosition, duration, Bounce())));
+    running_.push_back(StartRoutine(Tween::MoveOnto(target, to, duration, Bounce())));
 }
 
 FrameRoutine SlotsTransition::SecondHalf(std::weak_ptr<HostObject> title,

@@ -46,14 +46,7 @@ void SpinTransition::Slide(const Side& side) {
 
 void SpinTransition::MoveTo(const std::weak_ptr<HostObject>& target,
                             const std::weak_ptr<HostObject>& to) {
-    auto object = target.lock();
-    auto destination = to.lock();
-    if (!object || !destination) {
-        return;
-    }
-    running_.push_back(
-        StartRoutine(Tween::Move(target, object->rect().anchoredPosition,
-                                 destination->rect().anchoredPosition, duration, Bounce())));
+    running_.push_back(StartRoutine(Tween::MoveOnto(target, to, duration, Bounce())));
 }
 
 FrameRoutine SpinTransition::SecondHalf(std::weak_ptr<HostObject> title,
