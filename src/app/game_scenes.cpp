@@ -110,12 +110,7 @@ void BuildMainMenu(FrameLoop& loop) {
     windowFactoryObject.SetActive(true);
 
     RegisterCardsPopupTemplates();
-    HostObject& popupFactoryObject = loop.CreateObject("PopupFactory", &canvasObject);
-    popupFactoryObject.SetActive(false);
-    auto victories = BuildVictoryPopups(popupFactoryObject);
-    auto& popupFactory = popupFactoryObject.AddComponent<PopupFactory>();
-    popupFactory.allVictoryRefs = victories;
-    popupFactoryObject.SetActive(true);
+    BuildPopupFactory(loop, canvasObject);
 }
 
 bool ServicesReady() {

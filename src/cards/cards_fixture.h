@@ -84,12 +84,7 @@ class CardsFixture : public FeatureSaveFixture {
         loop().CreateObject("PlayerProfileManager").AddComponent<PlayerProfileManager>();
         HostObject& canvas = loop().CreateObject("Canvas");
         canvas.AddComponent<Canvas>();
-        HostObject& factoryObject = loop().CreateObject("PopupFactory", &canvas);
-        factoryObject.SetActive(false);
-        auto victories = BuildVictoryPopups(factoryObject);
-        factory_ = &factoryObject.AddComponent<PopupFactory>();
-        factory_->allVictoryRefs = victories;
-        factoryObject.SetActive(true);
+        factory_ = &BuildPopupFactory(loop(), canvas);
         HostObject& window = loop().CreateObject("CardsWindow", &canvas);
         screen_ = BuildCardsScreen(loop(), window);
         events_.Listen();

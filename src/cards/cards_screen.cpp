@@ -187,3 +187,17 @@ std::vector<ComponentRef<VictoryPopupBehaviour>> BuildVictoryPopups(HostObject& 
 }
 
 }  // namespace pw
+
+namespace pw {
+
+PopupFactory& BuildPopupFactory(FrameLoop& loop, HostObject& canvas) {
+    HostObject& factoryObject = loop.CreateObject("PopupFactory", &canvas);
+    factoryObject.SetActive(false);
+    auto victories = BuildVictoryPopups(factoryObject);
+    auto& factory = factoryObject.AddComponent<PopupFactory>();
+    factory.allVictoryRefs = std::move(victories);
+    factoryObject.SetActive(true);
+    return factory;
+}
+
+}  // namespace pw

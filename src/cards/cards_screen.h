@@ -13,6 +13,7 @@ class CardVisualHolder;
 class CardsLeft;
 class ChanceButton;
 class NoCardsPlaceholder;
+class PopupFactory;
 class PrizeCardVisualContainer;
 class PrizeProgress;
 class RevealAnimationCamera;
@@ -51,5 +52,9 @@ void RegisterCardsPopupTemplates();
 // The pre-placed victory popups, one per victory type, under the popup factory's object: the
 // card wins can be doubled, the offerwall payout has its own.
 std::vector<ComponentRef<VictoryPopupBehaviour>> BuildVictoryPopups(HostObject& factoryObject);
+
+// The popup factory under `canvas`, configured with the victory popups while switched off and
+// then switched on, as a scene sets it up.
+PopupFactory& BuildPopupFactory(FrameLoop& loop, HostObject& canvas);
 
 }  // namespace pw

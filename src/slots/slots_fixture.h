@@ -58,12 +58,7 @@ class SlotsFixture : public FeatureSaveFixture {
         loop().CreateObject("RewardGenerator").AddComponent<RewardGenerator>();
         HostObject& canvas = loop().CreateObject("Canvas");
         canvas.AddComponent<Canvas>();
-        HostObject& factoryObject = loop().CreateObject("PopupFactory", &canvas);
-        factoryObject.SetActive(false);
-        auto victories = BuildVictoryPopups(factoryObject);
-        factory_ = &factoryObject.AddComponent<PopupFactory>();
-        factory_->allVictoryRefs = victories;
-        factoryObject.SetActive(true);
+        factory_ = &BuildPopupFactory(loop(), canvas);
         HostObject& panel = loop().CreateObject("SlotsPanel", &canvas);
         screen_ = BuildSlotsScreen(loop(), panel);
         host().RunFor(1.0);
