@@ -175,6 +175,16 @@ TEST_F(PlayCommandTest, SlotsSpinsArePaidWithSlotsSpinsThenCoins) {
     EXPECT_EQ(end[0]["save"]["lsl"]["played"], static_cast<int>(slots.size()));
 }
 
+// Tapping (not auto-spin) confirms the last card's popup at once, so the wheel hides before it
+// has drawn its next reward; the player must still find a wheel it can press after the cooldown.
+TEST_F(PlayCommandTest, TappedSpinsGoOnAfterTheCooldown) {
+    const Run run =
+        Play({"--offline", "--spins", "45", "--seed", "3", "--start", "2026-12-23T08:00:00Z"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.Events("spin").size(), 45u);
+    EXPECT_GE(run.Events("cooldown").size(), 1u);
+}
+
 TEST_F(PlayCommandTest, RefusesWhatItCannotPlay) {
     const Run online = Play({"--spins", "1"});
     EXPECT_EQ(online.exitCode, 1);

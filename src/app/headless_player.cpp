@@ -250,11 +250,40 @@ bool HeadlessPlayer::ConfirmOpenPopup() {
     return false;
 }
 
+// What the player sees, for a report when play cannot go on.
+std::string HeadlessPlayer::Describe() const {
+    SpinningWheel* wheel = Wheel();
+    std::string out = "cards " + std::to_string(Available());
+    if (wheel == nullptr) {
+        return out + ", no wheel";
+    }
+    out += wheel->gameObject().activeInHierarchy() ? ", wheel shown" : ", wheel hidden";
+    out += wheel->spinInProgress() ? ", spinning" : "";
+    out += wheel->hasDrawnReward() ? "" : ", no reward drawn";
+    if (Button* button = wheel->spinButton.get()) {
+        out += button->interactable ? "" : ", spin button locked";
+        out += button->gameObject().activeInHierarchy() ? "" : ", spin button hidden";
+    } else {
+        out += ", no spin button";
+    }
+    if (auto* factory = PopupFactory::instance()) {
+        out += ", " + std::to_string(factory->activePopups().size()) + " popups open";
+    }
+    for (const auto& e : Log::Entries()) {
+        if (e.level == LogLevel::Error) {
+            out += "; " + e.text;
+        }
+    }
+    return out;
+}
+
 bool HeadlessPlayer::WheelCanSpin() const {
     SpinningWheel* wheel = Wheel();
+    // Only what a player sees: a shown, idle wheel, cards left and a button to press. (A wheel
+    // shown again draws its next reward when it is pressed.)
     return wheel != nullptr && wheel->gameObject().activeInHierarchy() &&
-           !wheel->spinInProgress() && wheel->hasDrawnReward() && Available() > 0 &&
-           wheel->spinButton && wheel->spinButton->interactable;
+           !wheel->spinInProgress() && Available() > 0 && wheel->spinButton &&
+           wheel->spinButton->interactable;
 }
 
 void HeadlessPlayer::TapSpin() {
@@ -314,7 +343,7 @@ bool HeadlessPlayer::Play(std::string* why) {
         // Something is under way (a spin, a popup animating, auto-spin running its cycle).
         host_->RunFor(0.25);
         if (++idle > 100000) {
-            *why = "the game stopped moving";
+            *why = "the game stopped moving (" + Describe() + ")";
             return false;
         }
     }

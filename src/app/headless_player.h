@@ -46,6 +46,7 @@ class HeadlessPlayer {
   private:
     bool ConfirmOpenPopup();
     bool WheelCanSpin() const;
+    std::string Describe() const;
     void TapSpin();
     void HoldSpin();
     bool WaitForCards();
