@@ -1,5 +1,7 @@
 #include "core/build_settings.h"
 
+#include "host/web_request.h"
+
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -49,6 +51,15 @@ std::optional<BuildSettings> BuildSettings::Parse(const std::string& jsonText, s
         }
         *target = it->get<std::string>();
     }
+    if (auto it = doc.find("extraCaFile"); it != doc.end() && !it->is_null()) {
+        if (!it->is_string()) {
+            if (error) {
+                *error = "settings key \"extraCaFile\" is not a string";
+            }
+            return std::nullopt;
+        }
+        s.extraCaFile = it->get<std::string>();
+    }
     return s;
 }
 
@@ -80,6 +91,7 @@ bool BuildSettings::IsLoaded() {
 }
 
 void BuildSettings::SetCurrent(BuildSettings settings) {
+    WebClient::SetExtraCaFile(settings.extraCaFile);
     CurrentSlot() = std::make_unique<BuildSettings>(std::move(settings));
 }
 

@@ -9,16 +9,11 @@
 #include <vector>
 
 #include "host/date_time.h"
+#include "online/online_request_common.h"
 #include "persistence/json_record.h"
 #include "persistence/online_result_common.h"
 
 namespace pw::Online {
-
-// Base of every request body.
-struct OnlineRequestCommon {
-    template <class Self, class V>
-    static void Fields(Self&, V&) {}
-};
 
 struct EmptyRequest : OnlineRequestCommon {
     template <class Self, class V>
