@@ -12,6 +12,15 @@ namespace pw {
 class TrackingService : public ServiceLink<TrackingService> {
   public:
     virtual ~TrackingService() = default;
+
+    // Who the player is: the confirmed user id (empty until confirmed), the advertising id and
+    // whether the attempt to get it has finished.
+    virtual std::string userId() const { return {}; }
+    virtual std::string advertisingId() const { return {}; }
+    virtual bool advertisingIdRetrieved() const { return false; }
+    // The start-of-session report, sent once the server profile is loaded.
+    virtual void SendUserEvent() {}
+
     // A coin or dollar change with its source ("wheel", "slots", ...).
     virtual void TrackCoins(double valueChange, const std::string& source) {
         (void)valueChange, (void)source;
