@@ -1,6 +1,7 @@
 // What the analytics client reads: the event service's answer and its own backup file, which
 // anything on the device may have damaged. Any bytes are read or refused with a reason; whatever
-// is read writes and reads back unchanged.
+// is read writes and reads back unchanged, and the direct writer gives the same text as the
+// tree writer.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +22,11 @@ void RoundTrip(const std::string& text) {
         return;
     }
     const std::string written = pw::WriteJsonText(*first.value);
+    std::string direct;
+    pw::AppendJsonText(direct, *first.value);
+    if (direct != written) {
+        std::abort();
+    }
     const auto second = pw::ReadJsonText<T>(written);
     if (!second || pw::WriteJsonText(*second.value) != written) {
         std::abort();

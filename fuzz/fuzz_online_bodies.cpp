@@ -1,6 +1,7 @@
 // Bodies the request layer reads from the backend: an error record, a result record and a bare
 // array wrapped as the layer wraps it. Any bytes are read or refused with a reason; whatever is
-// read writes and reads back unchanged.
+// read writes and reads back unchanged, and the direct writer gives the same text as the tree
+// writer.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -60,6 +61,11 @@ void RoundTrip(const std::string& text) {
         return;
     }
     const std::string written = pw::WriteJsonText(*first.value);
+    std::string direct;
+    pw::AppendJsonText(direct, *first.value);
+    if (direct != written) {
+        std::abort();
+    }
     const auto second = pw::ReadJsonText<T>(written);
     if (!second || pw::WriteJsonText(*second.value) != written) {
         std::abort();

@@ -1,7 +1,6 @@
 #include "analytics/event_container.h"
 
-#include <nlohmann/json.hpp>
-
+#include <charconv>
 #include <random>
 
 #include "persistence/json_record.h"
@@ -28,19 +27,27 @@ std::string_view EventTypeName(EventType type) {
 
 namespace Kestrum {
 
-std::string EventContainer::ToJson(std::string_view eventData) const {
-    nlohmann::ordered_json head = nlohmann::ordered_json::object();
-    head["event_version"] = event_version;
-    head["event_id"] = event_id;
+void EventContainer::AppendHead(std::string& out) const {
+    out += "{\"event_version\":";
+    AppendJsonString(out, event_version);
+    out += ",\"event_id\":";
+    AppendJsonString(out, event_id);
+    out += ",\"event_type\":";
     const std::string_view typeName = EventTypeName(event_type);
-    head["event_type"] = typeName.empty() ? std::to_string(static_cast<std::int32_t>(event_type))
-                                          : std::string(typeName);
-    head["event_name"] = event_name;
-    head["event_timestamp"] = event_timestamp;
-    head["app_version"] = app_version;
-    std::string text = DumpCompact(head);
-    text.pop_back();  // the closing brace
-    text.reserve(text.size() + 15 + eventData.size() + 1);
+    AppendJsonString(out, typeName.empty() ? std::to_string(static_cast<std::int32_t>(event_type))
+                                           : std::string(typeName));
+    out += ",\"event_name\":";
+    AppendJsonString(out, event_name);
+    out += ",\"event_timestamp\":";
+    char number[24];
+    out.append(number, std::to_chars(number, number + sizeof number, event_timestamp).ptr);
+    out += ",\"app_version\":";
+    AppendJsonString(out, app_version);
+}
+
+std::string EventContainer::ToJson(std::string_view eventData) const {
+    std::string text;
+    AppendHead(text);
     text += ",\"event_data\":";
     text += eventData;
     text += '}';

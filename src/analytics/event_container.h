@@ -20,6 +20,8 @@ struct EventContainer {
     // The six keys in this order, then ",\"event_data\":" and `eventData` (a JSON object's
     // text) before the closing brace.
     std::string ToJson(std::string_view eventData) const;
+    // The line up to the data: `{` and the six keys, without the closing brace.
+    void AppendHead(std::string& out) const;
 };
 
 // A new random GUID, 36 characters, hyphenated, lowercase.

@@ -26,7 +26,7 @@ std::string Api::EventsUrl() const {
     return settings_.host + "/live/applications/" + settings_.appId + "/events";
 }
 
-void Api::AppendLine(const std::string& name, EventType type, std::string data) {
+std::string& Api::BeginLine(const std::string& name, EventType type) {
     const HostPlatform& host = FrameLoop::Current().platform();
     EventContainer container;
     container.app_version = host.AppVersion();
@@ -34,7 +34,13 @@ void Api::AppendLine(const std::string& name, EventType type, std::string data) 
     container.event_name = name;
     container.event_timestamp = TimerUtility::ConvertToTimestamp(host.DeviceUtcNow());
     container.event_type = type;
-    eventCache.push_back(container.ToJson(data));
+    std::string& line = eventCache.emplace_back();
+    line.reserve(256);
+    container.AppendHead(line);
+    return line;
+}
+
+void Api::EndLine() {
     if (++sinceBackup_ >= maxEvents) {
         WriteBackup(true);
     }
@@ -96,9 +102,8 @@ Task<void> Api::Flush() {
             co_return;
         }
         const WebResponse& response = operation->response();
-        if (response.status == 200) {
-            (void)ReadJsonText<PostEventsResult>(response.text);  // its counts change nothing
-            flight_.pop_front();
+        if (!ReadSendResult(response).endpointError) {
+            flight_.pop_front();  // the answer's counts change nothing
             continue;
         }
         Log::Error("Api call [Kestrum.PostEventsResult]: " + std::to_string(response.status));
@@ -117,24 +122,59 @@ Task<void> Api::Flush() {
     }
 }
 
+Api::ApiResult Api::ReadSendResult(const WebResponse& response) {
+    ApiResult result;
+    if (response.status != 200) {
+        result.endpointError.emplace();
+    } else if (auto answer = ReadJsonText<PostEventsResult>(response.text)) {
+        result.postEventsResult = std::move(answer.value);
+    }
+    return result;
+}
+
 void Api::WriteBackup(bool withInFlight) {
-    EventFileBackup backup;
-    backup.e = parked_;
-    if (withInFlight) {
-        for (const auto& batch : flight_) {
-            backup.e.insert(backup.e.end(), batch.begin(), batch.end());
+    sinceBackup_ = 0;
+    // An EventFileBackup's JSON, written from the lists where they are rather than a copy.
+    std::size_t size = 0;
+    for (const auto* lines : {&parked_, &eventCache}) {
+        for (const auto& line : *lines) {
+            size += line.size();
         }
     }
-    backup.e.insert(backup.e.end(), eventCache.begin(), eventCache.end());
-    sinceBackup_ = 0;
-    if (backup.e.empty()) {
+    for (const auto& batch : flight_) {
+        for (const auto& line : batch) {
+            size += withInFlight ? line.size() : 0;
+        }
+    }
+    std::string text;
+    text.reserve(size + size / 4 + 64);  // a line's quotes gain a backslash each
+    text += "{\"e\":[";
+    bool empty = true;
+    const auto add = [&](const std::vector<std::string>& lines) {
+        for (const auto& line : lines) {
+            if (!empty) {
+                text += ',';
+            }
+            empty = false;
+            AppendJsonString(text, line);
+        }
+    };
+    add(parked_);
+    if (withInFlight) {
+        for (const auto& batch : flight_) {
+            add(batch);
+        }
+    }
+    add(eventCache);
+    text += "]}";
+    if (empty) {
         if (backupOnDisk_) {
             LocalFilePathAssistant::DeleteFile(backupFileName, FilePath::CacheFolder);
             backupOnDisk_ = false;
         }
         return;
     }
-    LocalFilePathAssistant::SaveFile(backupFileName, WriteJsonText(backup), FilePath::CacheFolder);
+    LocalFilePathAssistant::SaveFile(backupFileName, std::move(text), FilePath::CacheFolder);
     backupOnDisk_ = true;
 }
 

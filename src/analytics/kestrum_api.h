@@ -14,6 +14,7 @@
 #include "host/date_time.h"
 #include "host/log.h"
 #include "host/task.h"
+#include "host/web_request.h"
 #include "persistence/json_record.h"
 
 namespace pw::Kestrum {
@@ -39,6 +40,9 @@ struct PostEventsResult {
     }
 };
 
+// Its presence marks a failed send.
+struct EndpointError {};
+
 // Where the event service is and how to be let in; from the build settings ("analyticsHost",
 // "analyticsAppId", "analyticsApiKey"). The key is a secret and never logged.
 struct ApiSettings {
@@ -60,6 +64,12 @@ class Api {
         static void Fields(Self& self, V& v) {
             v("e", self.e);
         }
+    };
+
+    // The outcome of one send: accepted (status 200, its answer read when it could be) or not.
+    struct ApiResult {
+        std::optional<EndpointError> endpointError;
+        std::optional<PostEventsResult> postEventsResult;
     };
 
     static constexpr std::size_t maxEvents = 400;
@@ -97,8 +107,11 @@ class Api {
     void Append(const std::string& name, EventType type, T& data);
     template <class T>
     Task<void> QueueEvent(std::string name, EventType type, T data);
-    void AppendLine(const std::string& name, EventType type, std::string data);
+    // The event line up to its data, and the count and backup after it is complete.
+    std::string& BeginLine(const std::string& name, EventType type);
+    void EndLine();
     Task<void> Flush();
+    static ApiResult ReadSendResult(const WebResponse& response);
     Task<void> BackupOrRestore(bool paused);
     // The unsent events to "fsoc": those moved there at a pause, those on their way (unless
     // the pause itself writes) and the queue; none deletes the file.
@@ -142,7 +155,15 @@ template <class T>
 void Api::Append(const std::string& name, EventType type, T& data) {
     data.user_id = userId.value_or("");
     data.session_id = sessionId.value_or("");
-    AppendLine(name, type, WriteJsonText(data));
+    std::string& line = BeginLine(name, type);
+    line += ",\"event_data\":";
+    if constexpr (requires { data.ToJson(); }) {
+        line += data.ToJson();  // a record with its own JSON form
+    } else {
+        AppendJsonText(line, data);
+    }
+    line += '}';
+    EndLine();
 }
 
 template <class T>

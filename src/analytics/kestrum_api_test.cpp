@@ -134,6 +134,23 @@ TEST_F(KestrumApiTest, AnEventLineHasItsKeysInOrderWithTheDataLast) {
     EXPECT_NE(nlohmann::json::parse(api_->queuedEvents()[1])["event_id"], line["event_id"]);
 }
 
+// A record may give its own JSON form instead of its fields.
+struct Custom : EventObject {
+    template <class Self, class V>
+    static void Fields(Self& self, V& v) {
+        EventObject::Fields(self, v);
+    }
+    std::string ToJson() const { return R"({"user_id":")" + user_id + R"(","custom":true})"; }
+};
+
+TEST_F(KestrumApiTest, ARecordWithItsOwnJsonFormKeepsIt) {
+    api_->SetUserId("u");
+    api_->AddEvent("c", EventType::test_event, Custom{});
+    const auto line = nlohmann::json::parse(api_->queuedEvents().at(0));
+    EXPECT_EQ(line["event_data"], nlohmann::json::parse(R"({"user_id":"u","custom":true})"));
+    EXPECT_EQ(line["event_type"], "test_event");
+}
+
 TEST_F(KestrumApiTest, EventsBeforeTheFirstResumeAreDropped) {
     Start(false);
     Add(1);
