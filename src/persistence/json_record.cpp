@@ -61,6 +61,40 @@ std::string DumpCompact(const nlohmann::ordered_json& json) {
     return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
+void AppendJsonString(std::string& out, std::string_view text) {
+    // One pass without early exit, which the compiler turns into vector code.
+    bool plain = true;
+    std::size_t escapes = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        plain &= byte >= 0x20 && byte < 0x7F;
+        escapes += static_cast<std::size_t>(c == '"' || c == '\\');
+    }
+    if (!plain) {
+        out += DumpCompact(nlohmann::ordered_json(text));
+        return;
+    }
+    // libstdc++ still grows geometrically past a reserve, so many appends stay linear.
+    out.reserve(out.size() + text.size() + escapes + 2);
+    out += '"';
+    const char* run = text.data();
+    const char* const end = run + text.size();
+    for (const char* p = run; escapes > 0 && p < end; ++p) {
+        if (*p == '"' || *p == '\\') {
+            out.append(run, p);
+            out += '\\';
+            run = p;
+            --escapes;
+        }
+    }
+    out.append(run, end);
+    out += '"';
+}
+
+void AppendJsonFloating(std::string& out, double value) {
+    out += DumpCompact(nlohmann::ordered_json(value));
+}
+
 std::optional<nlohmann::json> ParseJsonText(std::string_view text, std::string& error) {
     try {
         return nlohmann::json::parse(text);

@@ -124,6 +124,7 @@ TestWebServer::TestWebServer(Options options) : options_(options) {
     } else {
         server_ = std::make_unique<httplib::Server>();
     }
+    server_->set_tcp_nodelay(true);  // no Nagle wait on the split header and body writes
     if (!options_.keepAlive || options_.recordHeaderOrder) {
         server_->set_keep_alive_max_count(1);
     }
