@@ -1,8 +1,11 @@
 #include <sqlite3.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 #include "sql.h"
@@ -137,18 +140,33 @@ class SqliteConnection : public SqlTx {
     std::unordered_map<std::string, sqlite3_stmt*> cache_;
 };
 
-// SQLite has one writer at a time; writers queue on a mutex here instead of polling the file
-// lock, readers take a connection of their own and read a snapshot beside the writer (WAL).
+// SQLite has one writer at a time. Writers queue here instead of polling the file lock, and
+// the queue is committed in groups: the first writer to find no group running becomes its
+// leader, runs every transaction queued by then inside one SQLite transaction (each in a
+// savepoint of its own, so one that throws is undone alone) and commits once for all. Nobody
+// hears back before that commit. Readers take a connection of their own and read a snapshot
+// beside the writer (WAL); a thread of its own checkpoints the log, so the file syncs of a
+// checkpoint never hold up a commit.
 class SqliteDb : public SqlDb {
   public:
     SqliteDb(std::string path, int readers) : path_(std::move(path)) {
         writer_ = std::make_unique<SqliteConnection>(path_);
+        // The background checkpoints keep the log short; this is only the backstop.
+        writer_->Run("PRAGMA wal_autocheckpoint=20000");
         for (int i = 0; i < readers; ++i) {
             idle_readers_.push_back(std::make_unique<SqliteConnection>(path_));
         }
+        checkpointer_conn_ = std::make_unique<SqliteConnection>(path_);
+        checkpointer_ = std::thread([this] { CheckpointLoop(); });
     }
     ~SqliteDb() override {
-        std::lock_guard lock(write_mutex_);
+        {
+            std::lock_guard lock(checkpoint_mutex_);
+            stopping_ = true;
+        }
+        checkpoint_cv_.notify_all();
+        checkpointer_.join();
+        std::lock_guard lock(queue_mutex_);
         try {
             writer_->Run("PRAGMA wal_checkpoint(TRUNCATE)");
         } catch (const SqlError&) {
@@ -158,8 +176,33 @@ class SqliteDb : public SqlDb {
     SqlDialect Dialect() const override { return SqlDialect::kSqlite; }
 
     void Write(const std::function<void(SqlTx&)>& body) override {
-        std::lock_guard lock(write_mutex_);
-        RunTx(*writer_, "BEGIN IMMEDIATE", body);
+        Job job{&body, nullptr, false};
+        std::unique_lock lock(queue_mutex_);
+        queue_.push_back(&job);
+        queue_cv_.wait(lock, [&] { return job.done || !leader_; });
+        if (job.done) {
+            if (job.error) {
+                std::rethrow_exception(job.error);
+            }
+            return;
+        }
+        leader_ = true;
+        while (!queue_.empty()) {
+            std::vector<Job*> group;
+            group.swap(queue_);
+            lock.unlock();
+            RunGroup(group);
+            lock.lock();
+            for (Job* j : group) {
+                j->done = true;
+            }
+            queue_cv_.notify_all();
+        }
+        leader_ = false;
+        queue_cv_.notify_all();
+        if (job.error) {
+            std::rethrow_exception(job.error);
+        }
     }
 
     void Read(const std::function<void(SqlTx&)>& body) override {
@@ -179,7 +222,17 @@ class SqliteDb : public SqlDb {
                 self->pool_cv_.notify_one();
             }
         } give_back{this, &conn};
-        RunTx(*conn, "BEGIN", body);
+        conn->Exec("BEGIN", {});
+        try {
+            body(*conn);
+            conn->Exec("COMMIT", {});
+        } catch (...) {
+            try {
+                conn->Run("ROLLBACK");
+            } catch (const SqlError&) {
+            }
+            throw;
+        }
     }
 
     bool Ping() override {
@@ -192,27 +245,83 @@ class SqliteDb : public SqlDb {
     }
 
   private:
-    static void RunTx(SqliteConnection& conn, const char* begin,
-                      const std::function<void(SqlTx&)>& body) {
-        conn.Run(begin);
+    struct Job {
+        const std::function<void(SqlTx&)>* body;
+        std::exception_ptr error;
+        bool done = false;
+    };
+
+    void RunGroup(const std::vector<Job*>& group) {
+        SqliteConnection& c = *writer_;
         try {
-            body(conn);
-            conn.Run("COMMIT");
+            c.Exec("BEGIN IMMEDIATE", {});
         } catch (...) {
+            for (Job* j : group) {
+                j->error = std::current_exception();
+            }
+            return;
+        }
+        for (Job* j : group) {
             try {
-                conn.Run("ROLLBACK");
+                c.Exec("SAVEPOINT job", {});
+                (*j->body)(c);
+                c.Exec("RELEASE job", {});
+            } catch (...) {
+                j->error = std::current_exception();
+                try {
+                    c.Exec("ROLLBACK TO job", {});
+                    c.Exec("RELEASE job", {});
+                } catch (const SqlError&) {
+                }
+            }
+        }
+        try {
+            c.Exec("COMMIT", {});
+        } catch (...) {
+            // Nothing of the group is kept; every one of its writers hears so.
+            const auto error = std::current_exception();
+            try {
+                c.Run("ROLLBACK");
             } catch (const SqlError&) {
             }
-            throw;
+            for (Job* j : group) {
+                if (!j->error) {
+                    j->error = error;
+                }
+            }
+        }
+    }
+
+    void CheckpointLoop() {
+        std::unique_lock lock(checkpoint_mutex_);
+        while (!stopping_) {
+            checkpoint_cv_.wait_for(lock, std::chrono::milliseconds(500));
+            if (stopping_) {
+                break;
+            }
+            lock.unlock();
+            try {
+                checkpointer_conn_->Run("PRAGMA wal_checkpoint(PASSIVE)");
+            } catch (const SqlError&) {
+            }
+            lock.lock();
         }
     }
 
     std::string path_;
-    std::mutex write_mutex_;
+    std::mutex queue_mutex_;
+    std::condition_variable queue_cv_;
+    std::vector<Job*> queue_;
+    bool leader_ = false;
     std::unique_ptr<SqliteConnection> writer_;
     std::mutex pool_mutex_;
     std::condition_variable pool_cv_;
     std::vector<std::unique_ptr<SqliteConnection>> idle_readers_;
+    std::unique_ptr<SqliteConnection> checkpointer_conn_;
+    std::mutex checkpoint_mutex_;
+    std::condition_variable checkpoint_cv_;
+    bool stopping_ = false;
+    std::thread checkpointer_;
 };
 
 }  // namespace
