@@ -35,7 +35,23 @@ class SqliteConnection : public SqlTx {
             db_ = nullptr;
             throw SqlError("cannot open " + path + ": " + msg);
         }
-        sqlite3_busy_timeout(db_, 10000);
+        // SQLite's own busy wait sleeps in steps of up to 100 ms; our connections only ever
+        // wait on each other for microseconds (a checkpoint, a log restart), so spin briefly
+        // and then nap in short steps, for up to about ten seconds.
+        sqlite3_busy_handler(
+            db_,
+            [](void*, int attempt) {
+                if (attempt > 100'000) {
+                    return 0;
+                }
+                if (attempt < 50) {
+                    std::this_thread::yield();
+                } else {
+                    std::this_thread::sleep_for(std::chrono::microseconds(100));
+                }
+                return 1;
+            },
+            nullptr);
         Run("PRAGMA journal_mode=WAL");
         // With WAL, NORMAL loses nothing a process crash could take: a committed transaction
         // is in the log before COMMIT returns. Only a power cut may drop the last commits.
@@ -186,17 +202,16 @@ class SqliteDb : public SqlDb {
             }
             return;
         }
+        // A leader commits one group, the one holding its own transaction, and hands over:
+        // looping on for later arrivals would keep its own answer waiting.
         leader_ = true;
-        while (!queue_.empty()) {
-            std::vector<Job*> group;
-            group.swap(queue_);
-            lock.unlock();
-            RunGroup(group);
-            lock.lock();
-            for (Job* j : group) {
-                j->done = true;
-            }
-            queue_cv_.notify_all();
+        std::vector<Job*> group;
+        group.swap(queue_);
+        lock.unlock();
+        RunGroup(group);
+        lock.lock();
+        for (Job* j : group) {
+            j->done = true;
         }
         leader_ = false;
         queue_cv_.notify_all();
