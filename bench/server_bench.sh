@@ -41,22 +41,14 @@ cat >"$work/settings.json" <<JSON
 JSON
 export PW_KEY=$key PW_TOKEN=$token PW_EVENTS_KEY=$events_key PW_USER=bench-user
 
-cat >"$work/impression.lua" <<'LUA'
-wrk.method = "POST"; wrk.body = "{}"
-wrk.headers["Content-Type"] = "application/json"
+# The game's headers; each script below adds its method and body.
+game_headers='wrk.headers["Content-Type"] = "application/json"
 wrk.headers["X-Api-Key"] = os.getenv("PW_KEY"); wrk.headers["X-Client-Token"] = os.getenv("PW_TOKEN")
-wrk.headers["X-User-Id"] = os.getenv("PW_USER")
-LUA
-cat >"$work/balance.lua" <<'LUA'
-wrk.headers["X-Api-Key"] = os.getenv("PW_KEY"); wrk.headers["X-Client-Token"] = os.getenv("PW_TOKEN")
-wrk.headers["X-User-Id"] = os.getenv("PW_USER")
-LUA
-cat >"$work/transfer.lua" <<'LUA'
-wrk.method = "POST"; wrk.body = '{"reason":"transfer","value":{"amount":1,"currency":"vouchers"}}'
-wrk.headers["Content-Type"] = "application/json"
-wrk.headers["X-Api-Key"] = os.getenv("PW_KEY"); wrk.headers["X-Client-Token"] = os.getenv("PW_TOKEN")
-wrk.headers["X-User-Id"] = os.getenv("PW_USER")
-LUA
+wrk.headers["X-User-Id"] = os.getenv("PW_USER")'
+printf '%s\n%s\n' "$game_headers" 'wrk.method = "POST"; wrk.body = "{}"' >"$work/impression.lua"
+printf '%s\n' "$game_headers" >"$work/balance.lua"
+printf '%s\n%s\n' "$game_headers" \
+  'wrk.method = "POST"; wrk.body = [[{"reason":"transfer","value":{"amount":1,"currency":"vouchers"}}]]' >"$work/transfer.lua"
 cat >"$work/events.lua" <<'LUA'
 -- 400 events with ids new in every request, as the game's flush sends them.
 local threads = 0

@@ -8,6 +8,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "connection_pool.h"
 #include "sql.h"
 #include "sql_backends.h"
 
@@ -170,7 +171,7 @@ class SqliteDb : public SqlDb {
         // The background checkpoints keep the log short; this is only the backstop.
         writer_->Run("PRAGMA wal_autocheckpoint=20000");
         for (int i = 0; i < readers; ++i) {
-            idle_readers_.push_back(std::make_unique<SqliteConnection>(path_));
+            readers_.Add(std::make_unique<SqliteConnection>(path_));
         }
         checkpointer_conn_ = std::make_unique<SqliteConnection>(path_);
         checkpointer_ = std::thread([this] { CheckpointLoop(); });
@@ -221,22 +222,8 @@ class SqliteDb : public SqlDb {
     }
 
     void Read(const std::function<void(SqlTx&)>& body) override {
-        std::unique_ptr<SqliteConnection> conn;
-        {
-            std::unique_lock lock(pool_mutex_);
-            pool_cv_.wait(lock, [&] { return !idle_readers_.empty(); });
-            conn = std::move(idle_readers_.back());
-            idle_readers_.pop_back();
-        }
-        struct Return {
-            SqliteDb* self;
-            std::unique_ptr<SqliteConnection>* conn;
-            ~Return() {
-                std::lock_guard lock(self->pool_mutex_);
-                self->idle_readers_.push_back(std::move(*conn));
-                self->pool_cv_.notify_one();
-            }
-        } give_back{this, &conn};
+        auto lease = readers_.Take();
+        SqliteConnection* conn = lease.get().get();
         conn->Exec("BEGIN", {});
         try {
             body(*conn);
@@ -247,15 +234,6 @@ class SqliteDb : public SqlDb {
             } catch (const SqlError&) {
             }
             throw;
-        }
-    }
-
-    bool Ping() override {
-        try {
-            Read([](SqlTx& tx) { tx.Query("SELECT 1"); });
-            return true;
-        } catch (const std::exception&) {
-            return false;
         }
     }
 
@@ -329,9 +307,7 @@ class SqliteDb : public SqlDb {
     std::vector<Job*> queue_;
     bool leader_ = false;
     std::unique_ptr<SqliteConnection> writer_;
-    std::mutex pool_mutex_;
-    std::condition_variable pool_cv_;
-    std::vector<std::unique_ptr<SqliteConnection>> idle_readers_;
+    ConnectionPool<SqliteConnection> readers_;
     std::unique_ptr<SqliteConnection> checkpointer_conn_;
     std::mutex checkpoint_mutex_;
     std::condition_variable checkpoint_cv_;
