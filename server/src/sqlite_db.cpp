@@ -162,8 +162,8 @@ class SqliteConnection : public SqlTx {
 // leader, runs every transaction queued by then inside one SQLite transaction (each in a
 // savepoint of its own, so one that throws is undone alone) and commits once for all. Nobody
 // hears back before that commit. Readers take a connection of their own and read a snapshot
-// beside the writer (WAL); a thread of its own checkpoints the log, so the file syncs of a
-// checkpoint never hold up a commit.
+// beside the writer (WAL); a thread of its own checkpoints the log ten times a second, so the
+// file syncs of a checkpoint never run inside a commit and each has little to write.
 class SqliteDb : public SqlDb {
   public:
     SqliteDb(std::string path, int readers) : path_(std::move(path)) {
@@ -288,7 +288,7 @@ class SqliteDb : public SqlDb {
     void CheckpointLoop() {
         std::unique_lock lock(checkpoint_mutex_);
         while (!stopping_) {
-            checkpoint_cv_.wait_for(lock, std::chrono::milliseconds(500));
+            checkpoint_cv_.wait_for(lock, std::chrono::milliseconds(100));
             if (stopping_) {
                 break;
             }

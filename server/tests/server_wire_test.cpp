@@ -72,6 +72,17 @@ TEST(ServerWire, TheFreshSaveObjectPassesItsOwnCheck) {
     }
 }
 
+TEST(ServerWire, DeepNestingIsRefusedBeforeParsing) {
+    const std::string deep = R"({"events":[{"event_data":)" + std::string(100000, '[') +
+                             std::string(100000, ']') + "}]}";
+    EXPECT_THROW(ParseEventBatch(deep), ApiError);
+    EXPECT_THROW(CheckSaveObject(R"({"c":)" + std::string(65, '[') + std::string(65, ']') + "}"),
+                 ApiError);
+    // Brackets inside strings are text.
+    EXPECT_NO_THROW(CheckSaveObject(R"({"countryIso":")" + std::string(1000, '[') + R"("})"));
+    EXPECT_NO_THROW(ParseObject(R"({"a":"\"[[[[["})"));
+}
+
 TEST(ServerWire, TimesAreUtcWithMilliseconds) {
     EXPECT_EQ(IsoTime(0), "1970-01-01T00:00:00.000Z");
     EXPECT_EQ(IsoTime(1798048800123), "2026-12-23T18:00:00.123Z");
