@@ -11,7 +11,9 @@ constexpr const char* kCreditKinds = "('impression', 'welcome_bonus', 'playtime'
 std::vector<std::string> Schema(SqlDialect d) {
     const bool pg = d == SqlDialect::kPostgres;
     const std::string big = pg ? "BIGINT" : "INTEGER";
-    const std::string serial = pg ? "BIGSERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY AUTOINCREMENT";
+    // SQLite's rowid grows by itself; AUTOINCREMENT would only add a page write per insert to
+    // keep ids of deleted rows unused, and nothing here is deleted.
+    const std::string serial = pg ? "BIGSERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY";
     const std::string real = pg ? "DOUBLE PRECISION" : "REAL";
     std::vector<std::string> s = {
         "CREATE TABLE IF NOT EXISTS users ("

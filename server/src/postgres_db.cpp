@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "connection_pool.h"
 #include "sql.h"
 #include "sql_backends.h"
 
@@ -85,7 +86,7 @@ class PostgresDb : public SqlDb {
   public:
     PostgresDb(std::string url, int size) : url_(std::move(url)) {
         for (int i = 0; i < size; ++i) {
-            idle_.push_back(Connect());
+            pool_.Add(Connect());
         }
     }
 
@@ -93,15 +94,6 @@ class PostgresDb : public SqlDb {
 
     void Write(const std::function<void(SqlTx&)>& body) override { Run(body, false); }
     void Read(const std::function<void(SqlTx&)>& body) override { Run(body, true); }
-
-    bool Ping() override {
-        try {
-            Read([](SqlTx& tx) { tx.Query("SELECT 1"); });
-            return true;
-        } catch (const std::exception&) {
-            return false;
-        }
-    }
 
   private:
     std::unique_ptr<PgConnection> Connect() {
@@ -113,22 +105,8 @@ class PostgresDb : public SqlDb {
     }
 
     void Run(const std::function<void(SqlTx&)>& body, bool read_only) {
-        std::unique_ptr<PgConnection> conn;
-        {
-            std::unique_lock lock(mutex_);
-            cv_.wait(lock, [&] { return !idle_.empty(); });
-            conn = std::move(idle_.back());
-            idle_.pop_back();
-        }
-        struct Return {
-            PostgresDb* self;
-            std::unique_ptr<PgConnection>* conn;
-            ~Return() {
-                std::lock_guard lock(self->mutex_);
-                self->idle_.push_back(std::move(*conn));
-                self->cv_.notify_one();
-            }
-        } give_back{this, &conn};
+        auto lease = pool_.Take();
+        std::unique_ptr<PgConnection>& conn = lease.get();
 
         for (int attempt = 1;; ++attempt) {
             try {
@@ -169,9 +147,7 @@ class PostgresDb : public SqlDb {
 
     static constexpr int kAttempts = 8;
     std::string url_;
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    std::vector<std::unique_ptr<PgConnection>> idle_;
+    ConnectionPool<PgConnection> pool_;
 };
 
 }  // namespace

@@ -21,6 +21,15 @@ std::int64_t SqlRow::Int(std::size_t i) const {
     return v;
 }
 
+bool SqlDb::Ping() {
+    try {
+        Read([](SqlTx& tx) { tx.Query("SELECT 1"); });
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 double SqlRow::Real(std::size_t i) const {
     const auto& c = columns_.at(i);
     return c ? std::strtod(c->c_str(), nullptr) : 0.0;

@@ -53,7 +53,7 @@ class SqlDb {
     virtual void Write(const std::function<void(SqlTx&)>& body) = 0;
     virtual void Read(const std::function<void(SqlTx&)>& body) = 0;
     // A cheap round trip, for the health check.
-    virtual bool Ping() = 0;
+    bool Ping();
 };
 
 // Opens "postgresql://..." / "postgres://..." with libpqxx, anything else as an SQLite file.

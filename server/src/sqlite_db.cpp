@@ -1,10 +1,14 @@
 #include <sqlite3.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
+#include "connection_pool.h"
 #include "sql.h"
 #include "sql_backends.h"
 
@@ -32,7 +36,23 @@ class SqliteConnection : public SqlTx {
             db_ = nullptr;
             throw SqlError("cannot open " + path + ": " + msg);
         }
-        sqlite3_busy_timeout(db_, 10000);
+        // SQLite's own busy wait sleeps in steps of up to 100 ms; our connections only ever
+        // wait on each other for microseconds (a checkpoint, a log restart), so spin briefly
+        // and then nap in short steps, for up to about ten seconds.
+        sqlite3_busy_handler(
+            db_,
+            [](void*, int attempt) {
+                if (attempt > 100'000) {
+                    return 0;
+                }
+                if (attempt < 50) {
+                    std::this_thread::yield();
+                } else {
+                    std::this_thread::sleep_for(std::chrono::microseconds(100));
+                }
+                return 1;
+            },
+            nullptr);
         Run("PRAGMA journal_mode=WAL");
         // With WAL, NORMAL loses nothing a process crash could take: a committed transaction
         // is in the log before COMMIT returns. Only a power cut may drop the last commits.
@@ -137,18 +157,33 @@ class SqliteConnection : public SqlTx {
     std::unordered_map<std::string, sqlite3_stmt*> cache_;
 };
 
-// SQLite has one writer at a time; writers queue on a mutex here instead of polling the file
-// lock, readers take a connection of their own and read a snapshot beside the writer (WAL).
+// SQLite has one writer at a time. Writers queue here instead of polling the file lock, and
+// the queue is committed in groups: the first writer to find no group running becomes its
+// leader, runs every transaction queued by then inside one SQLite transaction (each in a
+// savepoint of its own, so one that throws is undone alone) and commits once for all. Nobody
+// hears back before that commit. Readers take a connection of their own and read a snapshot
+// beside the writer (WAL); a thread of its own checkpoints the log ten times a second, so the
+// file syncs of a checkpoint never run inside a commit and each has little to write.
 class SqliteDb : public SqlDb {
   public:
     SqliteDb(std::string path, int readers) : path_(std::move(path)) {
         writer_ = std::make_unique<SqliteConnection>(path_);
+        // The background checkpoints keep the log short; this is only the backstop.
+        writer_->Run("PRAGMA wal_autocheckpoint=20000");
         for (int i = 0; i < readers; ++i) {
-            idle_readers_.push_back(std::make_unique<SqliteConnection>(path_));
+            readers_.Add(std::make_unique<SqliteConnection>(path_));
         }
+        checkpointer_conn_ = std::make_unique<SqliteConnection>(path_);
+        checkpointer_ = std::thread([this] { CheckpointLoop(); });
     }
     ~SqliteDb() override {
-        std::lock_guard lock(write_mutex_);
+        {
+            std::lock_guard lock(checkpoint_mutex_);
+            stopping_ = true;
+        }
+        checkpoint_cv_.notify_all();
+        checkpointer_.join();
+        std::lock_guard lock(queue_mutex_);
         try {
             writer_->Run("PRAGMA wal_checkpoint(TRUNCATE)");
         } catch (const SqlError&) {
@@ -158,61 +193,126 @@ class SqliteDb : public SqlDb {
     SqlDialect Dialect() const override { return SqlDialect::kSqlite; }
 
     void Write(const std::function<void(SqlTx&)>& body) override {
-        std::lock_guard lock(write_mutex_);
-        RunTx(*writer_, "BEGIN IMMEDIATE", body);
+        Job job{&body, nullptr, false};
+        std::unique_lock lock(queue_mutex_);
+        queue_.push_back(&job);
+        queue_cv_.wait(lock, [&] { return job.done || !leader_; });
+        if (job.done) {
+            if (job.error) {
+                std::rethrow_exception(job.error);
+            }
+            return;
+        }
+        // A leader commits one group, the one holding its own transaction, and hands over:
+        // looping on for later arrivals would keep its own answer waiting.
+        leader_ = true;
+        std::vector<Job*> group;
+        group.swap(queue_);
+        lock.unlock();
+        RunGroup(group);
+        lock.lock();
+        for (Job* j : group) {
+            j->done = true;
+        }
+        leader_ = false;
+        queue_cv_.notify_all();
+        if (job.error) {
+            std::rethrow_exception(job.error);
+        }
     }
 
     void Read(const std::function<void(SqlTx&)>& body) override {
-        std::unique_ptr<SqliteConnection> conn;
-        {
-            std::unique_lock lock(pool_mutex_);
-            pool_cv_.wait(lock, [&] { return !idle_readers_.empty(); });
-            conn = std::move(idle_readers_.back());
-            idle_readers_.pop_back();
-        }
-        struct Return {
-            SqliteDb* self;
-            std::unique_ptr<SqliteConnection>* conn;
-            ~Return() {
-                std::lock_guard lock(self->pool_mutex_);
-                self->idle_readers_.push_back(std::move(*conn));
-                self->pool_cv_.notify_one();
-            }
-        } give_back{this, &conn};
-        RunTx(*conn, "BEGIN", body);
-    }
-
-    bool Ping() override {
+        auto lease = readers_.Take();
+        SqliteConnection* conn = lease.get().get();
+        conn->Exec("BEGIN", {});
         try {
-            Read([](SqlTx& tx) { tx.Query("SELECT 1"); });
-            return true;
-        } catch (const std::exception&) {
-            return false;
-        }
-    }
-
-  private:
-    static void RunTx(SqliteConnection& conn, const char* begin,
-                      const std::function<void(SqlTx&)>& body) {
-        conn.Run(begin);
-        try {
-            body(conn);
-            conn.Run("COMMIT");
+            body(*conn);
+            conn->Exec("COMMIT", {});
         } catch (...) {
             try {
-                conn.Run("ROLLBACK");
+                conn->Run("ROLLBACK");
             } catch (const SqlError&) {
             }
             throw;
         }
     }
 
+  private:
+    struct Job {
+        const std::function<void(SqlTx&)>* body;
+        std::exception_ptr error;
+        bool done = false;
+    };
+
+    void RunGroup(const std::vector<Job*>& group) {
+        SqliteConnection& c = *writer_;
+        try {
+            c.Exec("BEGIN IMMEDIATE", {});
+        } catch (...) {
+            for (Job* j : group) {
+                j->error = std::current_exception();
+            }
+            return;
+        }
+        for (Job* j : group) {
+            try {
+                c.Exec("SAVEPOINT job", {});
+                (*j->body)(c);
+                c.Exec("RELEASE job", {});
+            } catch (...) {
+                j->error = std::current_exception();
+                try {
+                    c.Exec("ROLLBACK TO job", {});
+                    c.Exec("RELEASE job", {});
+                } catch (const SqlError&) {
+                }
+            }
+        }
+        try {
+            c.Exec("COMMIT", {});
+        } catch (...) {
+            // Nothing of the group is kept; every one of its writers hears so.
+            const auto error = std::current_exception();
+            try {
+                c.Run("ROLLBACK");
+            } catch (const SqlError&) {
+            }
+            for (Job* j : group) {
+                if (!j->error) {
+                    j->error = error;
+                }
+            }
+        }
+    }
+
+    void CheckpointLoop() {
+        std::unique_lock lock(checkpoint_mutex_);
+        while (!stopping_) {
+            checkpoint_cv_.wait_for(lock, std::chrono::milliseconds(100));
+            if (stopping_) {
+                break;
+            }
+            lock.unlock();
+            try {
+                checkpointer_conn_->Run("PRAGMA wal_checkpoint(PASSIVE)");
+            } catch (const SqlError&) {
+            }
+            lock.lock();
+        }
+    }
+
     std::string path_;
-    std::mutex write_mutex_;
+    std::mutex queue_mutex_;
+    std::condition_variable queue_cv_;
+    std::vector<Job*> queue_;
+    bool leader_ = false;
     std::unique_ptr<SqliteConnection> writer_;
-    std::mutex pool_mutex_;
-    std::condition_variable pool_cv_;
-    std::vector<std::unique_ptr<SqliteConnection>> idle_readers_;
+    ConnectionPool<SqliteConnection> readers_;
+    std::unique_ptr<SqliteConnection> checkpointer_conn_;
+    std::mutex checkpoint_mutex_;
+    std::condition_variable checkpoint_cv_;
+    bool stopping_ = false;
+    std::thread checkpointer_;
 };
 
 }  // namespace

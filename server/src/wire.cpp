@@ -155,6 +155,38 @@ void CheckElements(const Json& arr, const char* name, bool (*ok)(const Json&)) {
     }
 }
 
+// Nesting deeper than any record of the game is refused before parsing: writing such a value
+// back out (an event line is stored re-serialised) would recurse once per level.
+constexpr int kMaxDepth = 64;
+
+void CheckDepth(std::string_view text) {
+    int depth = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                in_string = false;
+            }
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxDepth) {
+                BadRequest("body is nested too deeply");
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+}
+
+Json Parse(std::string_view body) {
+    CheckDepth(body);
+    return Json::parse(body.begin(), body.end(), nullptr, false);
+}
+
 }  // namespace
 
 bool IsValidUserId(std::string_view id) {
@@ -172,7 +204,7 @@ bool IsValidUserId(std::string_view id) {
 }
 
 Json ParseObject(std::string_view body) {
-    Json doc = Json::parse(body.begin(), body.end(), nullptr, false);
+    Json doc = Parse(body);
     if (doc.is_discarded()) {
         BadRequest("body is not valid JSON");
     }
@@ -217,7 +249,7 @@ void CheckSaveObject(std::string_view body) {
         throw ApiError(413,
                        "profile is larger than " + std::to_string(kMaxProfileBytes) + " bytes");
     }
-    Json doc = Json::parse(body.begin(), body.end(), nullptr, false);
+    Json doc = Parse(body);
     if (doc.is_discarded() || !doc.is_object()) {
         BadRequest("profile is not a JSON object");
     }
