@@ -45,16 +45,20 @@ class IdentityStandIn final : public TrackingService {
 // headless host.
 class OnlineFixture : public CoreFixture {
   protected:
+    // Whether the backend's account creation hands out new user ids.
+    virtual bool AssignUserIds() const { return false; }
     void SetUp() override {
         CoreFixture::SetUp();
         SaveManager::isOnline = true;
         server_ = std::make_unique<BackendProcess>((dir_->path() / "server.db").string(),
-                                                   host().PackageName());
+                                                   host().PackageName(), AssignUserIds());
         ASSERT_TRUE(server_->running()) << server_->error();
         BuildSettings::SetCurrent(server_->GameSettings());
+        identity_ = std::make_unique<IdentityStandIn>();
     }
     void TearDown() override {
         CoreFixture::TearDown();
+        identity_.reset();
         server_.reset();
         SaveManager::isOnline = true;
     }
@@ -64,7 +68,11 @@ class OnlineFixture : public CoreFixture {
         if (createUser) {
             ASSERT_EQ(server_->CreateUser(userId, host().PackageName()), userId);
         }
-        identity_.id = userId;
+        identity_->id = userId;
+        StartServices();
+    }
+    // The startup scene's services that go online.
+    void StartServices() {
         loop()
             .CreateObject("CsvLoadingManager")
             .AddComponent<CsvLoadingManager>()
@@ -82,8 +90,9 @@ class OnlineFixture : public CoreFixture {
                          const std::string& body = "") {
         httplib::Client client(server_->url());
         const BuildSettings& s = BuildSettings::Current();
-        const httplib::Headers headers = {
-            {"X-Api-Key", s.apiKey}, {"X-Client-Token", s.appToken}, {"X-User-Id", identity_.id}};
+        const httplib::Headers headers = {{"X-Api-Key", s.apiKey},
+                                          {"X-Client-Token", s.appToken},
+                                          {"X-User-Id", CurrentUserId()}};
         return method == "GET" ? client.Get(path, headers)
                                : client.Post(path, headers, body, "application/json");
     }
@@ -93,7 +102,9 @@ class OnlineFixture : public CoreFixture {
         return r ? nlohmann::json::parse(r->body, nullptr, false) : nlohmann::json();
     }
 
-    IdentityStandIn identity_;
+    static std::string CurrentUserId() { return TrackingService::Current().userId(); }
+
+    std::unique_ptr<IdentityStandIn> identity_;
     std::unique_ptr<BackendProcess> server_;
 };
 

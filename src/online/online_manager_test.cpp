@@ -26,7 +26,7 @@ TEST_F(OnlineManagerTest, StartUpReachesInitialisedWithEveryFlagAndTheServerProf
     EXPECT_FALSE(online().IsUserBanned());
     EXPECT_FALSE(online().IsFirebaseInitialized()) << "nothing starts push messaging";
     EXPECT_TRUE(SaveManager::exists());
-    EXPECT_EQ(identity_.userEvents, 1);
+    EXPECT_EQ(identity_->userEvents, 1);
     EXPECT_EQ(online().WalletAmount(), 0);
     EXPECT_EQ(online().VaultAmount(), 0);
     EXPECT_EQ(online().OnlineSdkRawObject()->currencyName(), "vouchers");
@@ -40,14 +40,14 @@ TEST_F(OnlineManagerTest, StartUpReachesInitialisedWithEveryFlagAndTheServerProf
 
 TEST_F(OnlineManagerTest, WaitsForTheNetworkAndTheIdsBeforeAnyRequest) {
     host().SetNetworkReachable(false);
-    identity_.adIdRetrieved = false;
+    identity_->adIdRetrieved = false;
     StartOnline();
     host().RunFor(30);
     EXPECT_FALSE(online().IsLoggedIn());
     host().SetNetworkReachable(true);
     host().RunFor(30);
     EXPECT_FALSE(online().IsLoggedIn()) << "the advertising id is still being fetched";
-    identity_.adIdRetrieved = true;
+    identity_->adIdRetrieved = true;
     ASSERT_TRUE(RunUntilInitialized());
 }
 
@@ -113,7 +113,7 @@ TEST_F(OnlineManagerTest, BeforeInitialisationUploadsAndTransfersReportFailureAt
     online().TransferToWallet(
         5, [&](bool ok) { results.push_back(ok); }, VaultTransferType::FromSlots);
     EXPECT_EQ(results, std::vector<bool>{false});
-    EXPECT_TRUE(identity_.transfers.empty());
+    EXPECT_TRUE(identity_->transfers.empty());
 }
 
 TEST_F(OnlineManagerTest, AFailedTransferStillAnnouncesTheVouchersAndIsTracked) {
@@ -133,14 +133,14 @@ TEST_F(OnlineManagerTest, AFailedTransferStillAnnouncesTheVouchersAndIsTracked) 
         5,
         [&](bool ok) {
             order.push_back(ok ? "ok" : "failed");
-            EXPECT_TRUE(identity_.transfers.empty()) << "tracked only after the callback";
+            EXPECT_TRUE(identity_->transfers.empty()) << "tracked only after the callback";
         },
         VaultTransferType::FromSlots);
     ASSERT_TRUE(host().RunUntil([&] { return order.size() >= 2; }, 30));
     GlobalCallbacks::CurrencyChangedDlg.Unregister(&listener, &Listener::On);
     EXPECT_EQ(order, (std::vector<std::string>{"failed", "currency 5"}));
     using Transfers = std::vector<std::pair<std::int32_t, VaultTransferType>>;
-    EXPECT_EQ(identity_.transfers, (Transfers{{5, VaultTransferType::FromSlots}}));
+    EXPECT_EQ(identity_->transfers, (Transfers{{5, VaultTransferType::FromSlots}}));
     EXPECT_EQ(online().VaultAmount(), 0) << "the vault never goes negative";
 }
 
