@@ -23,6 +23,8 @@ class BackendProcess {
 
     bool running() const { return pid_ > 0; }
     const std::string& url() const { return url_; }
+    // The settings file the server reads (the game's keys with this process's secrets).
+    const std::string& settingsPath() const { return settingsPath_; }
     const std::string& error() const { return error_; }
     // The game's settings for this server (backend and analytics hosts on it).
     BuildSettings GameSettings() const;
