@@ -258,13 +258,7 @@ TEST_F(KestrumApiTest, UnreadableOrRefusedAnswersAreTellApart) {
 }
 
 TEST_F(KestrumApiTest, NoAnswerAtAllPutsTheBatchBack) {
-    int closedPort;
-    {
-        TestWebServer gone;
-        closedPort = gone.port();
-    }
-    Use(std::make_unique<Api>(
-        ApiSettings{"http://127.0.0.1:" + std::to_string(closedPort), "app-1", "k"}));
+    Use(std::make_unique<Api>(ApiSettings{TestWebServer::UnusedBase(), "app-1", "k"}));
     api_->OnApplicationPause(false);
     Add(1);
     host().RunFor(1);

@@ -291,12 +291,7 @@ TEST_F(SessionApiTest, BareArraysArriveInTheArrayContainer) {
 }
 
 TEST_F(SessionApiTest, NoAnswerAtAllIsNotRetried) {
-    int closedPort;
-    {
-        TestWebServer gone;
-        closedPort = gone.port();
-    }
-    SessionApi nowhere("http://127.0.0.1:" + std::to_string(closedPort), headers_);
+    SessionApi nowhere(TestWebServer::UnusedBase(), headers_);
     AsyncRequest<OnlineRequestCommon, PingResult> endpoint("/x", ApiMethodType::GET);
     endpoint.SetUserSession(&nowhere);
     const double start = host().now();
