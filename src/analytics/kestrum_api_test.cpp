@@ -131,7 +131,8 @@ TEST_F(KestrumApiTest, AnEventLineHasItsKeysInOrderWithTheDataLast) {
     EXPECT_EQ(data["coins"], 5);
 
     Add(6);
-    EXPECT_NE(nlohmann::json::parse(api_->queuedEvents()[1])["event_id"], line["event_id"]);
+    EXPECT_NE(nlohmann::json::parse(api_->queuedEvents()[1])["event_id"].get<std::string>(),
+              line["event_id"].get<std::string>());
 }
 
 // A record may give its own JSON form instead of its fields.
