@@ -1,16 +1,13 @@
 // Bodies the request layer reads from the backend: an error record, a result record and a bare
-// array wrapped as the layer wraps it. Any bytes are read or refused with a reason; whatever is
-// read writes and reads back unchanged, and the direct writer gives the same text as the tree
-// writer.
+// array wrapped as the layer wraps it.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "online/endpoint_error.h"
-#include "persistence/json_record.h"
 #include "persistence/online_result_common.h"
+#include "record_round_trip.h"
 
 namespace {
 
@@ -51,33 +48,12 @@ struct ArrayResult : pw::Online::OnlineResultCommon {
     }
 };
 
-template <class T>
-void RoundTrip(const std::string& text) {
-    const auto first = pw::ReadJsonText<T>(text);
-    if (!first) {
-        if (first.error.empty()) {
-            std::abort();
-        }
-        return;
-    }
-    const std::string written = pw::WriteJsonText(*first.value);
-    std::string direct;
-    pw::AppendJsonText(direct, *first.value);
-    if (direct != written) {
-        std::abort();
-    }
-    const auto second = pw::ReadJsonText<T>(written);
-    if (!second || pw::WriteJsonText(*second.value) != written) {
-        std::abort();
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    RoundTrip<pw::Online::EndpointError>(text);
-    RoundTrip<Result>(text);
-    RoundTrip<ArrayResult>("{\"arrayContainer\":" + text + "}");
+    pw::fuzz::RecordRoundTrip<pw::Online::EndpointError>(text);
+    pw::fuzz::RecordRoundTrip<Result>(text);
+    pw::fuzz::RecordRoundTrip<ArrayResult>("{\"arrayContainer\":" + text + "}");
     return 0;
 }

@@ -33,29 +33,6 @@ std::string Writer() {
     return path != nullptr ? path : "";
 }
 
-// Event numbers the writer reported as queued, read up to now.
-class Reported {
-  public:
-    bool Read(int fd) {
-        char buffer[4096];
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n <= 0) {
-            return false;
-        }
-        pending_.append(buffer, static_cast<std::size_t>(n));
-        for (std::size_t nl; (nl = pending_.find('\n')) != std::string::npos;) {
-            last_ = std::stoi(pending_.substr(0, nl));
-            pending_.erase(0, nl + 1);
-        }
-        return true;
-    }
-    std::optional<int> last() const { return last_; }
-
-  private:
-    std::string pending_;
-    std::optional<int> last_;
-};
-
 TEST(AnalyticsKillTest, AKilledGameKeepsItsQueuedEventsButTheLastFewSeconds) {
     ASSERT_FALSE(Writer().empty()) << "PW_ANALYTICS_WRITER is not set";
     testing::TestWebServer service;
@@ -72,7 +49,7 @@ TEST(AnalyticsKillTest, AKilledGameKeepsItsQueuedEventsButTheLastFewSeconds) {
         fs::create_directories(cache);
         fs::create_directories(data);
         testing::ChildProcess child({Writer(), cache.string(), data.string(), service.base()});
-        Reported reported;
+        testing::NumberLines reported;
         while (reported.last().value_or(-1) < killAfter) {
             pollfd p{child.stdoutFd(), POLLIN, 0};
             ASSERT_GT(::poll(&p, 1, 30'000), 0) << "the writer stalled";
@@ -82,7 +59,7 @@ TEST(AnalyticsKillTest, AKilledGameKeepsItsQueuedEventsButTheLastFewSeconds) {
         ASSERT_TRUE(WIFSIGNALED(child.Wait()));
         while (reported.Read(child.stdoutFd())) {
         }
-        const int last = *reported.last();
+        const int last = static_cast<int>(*reported.last());
 
         // The cold start.
         HeadlessOptions options;

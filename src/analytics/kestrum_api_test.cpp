@@ -131,7 +131,8 @@ TEST_F(KestrumApiTest, AnEventLineHasItsKeysInOrderWithTheDataLast) {
     EXPECT_EQ(data["coins"], 5);
 
     Add(6);
-    EXPECT_NE(nlohmann::json::parse(api_->queuedEvents()[1])["event_id"], line["event_id"]);
+    EXPECT_NE(nlohmann::json::parse(api_->queuedEvents()[1])["event_id"].get<std::string>(),
+              line["event_id"].get<std::string>());
 }
 
 // A record may give its own JSON form instead of its fields.
@@ -258,13 +259,7 @@ TEST_F(KestrumApiTest, UnreadableOrRefusedAnswersAreTellApart) {
 }
 
 TEST_F(KestrumApiTest, NoAnswerAtAllPutsTheBatchBack) {
-    int closedPort;
-    {
-        TestWebServer gone;
-        closedPort = gone.port();
-    }
-    Use(std::make_unique<Api>(
-        ApiSettings{"http://127.0.0.1:" + std::to_string(closedPort), "app-1", "k"}));
+    Use(std::make_unique<Api>(ApiSettings{TestWebServer::UnusedBase(), "app-1", "k"}));
     api_->OnApplicationPause(false);
     Add(1);
     host().RunFor(1);

@@ -116,14 +116,7 @@ TEST_F(WebRequestTest, StatusesAndTransportFailures) {
         EXPECT_EQ(response.url, server_.base() + c.path);
     }
 
-    // Nobody listens on a port the server had a moment ago.
-    int closedPort;
-    {
-        TestWebServer gone;
-        closedPort = gone.port();
-    }
-    const auto refused =
-        Run({"GET", "http://127.0.0.1:" + std::to_string(closedPort) + "/", {}, {}, 15});
+    const auto refused = Run({"GET", TestWebServer::UnusedBase() + "/", {}, {}, 15});
     EXPECT_EQ(refused.status, 0);
     EXPECT_FALSE(refused.error.empty());
 }

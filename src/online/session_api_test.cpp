@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/build_settings.h"
 #include "host/host_object.h"
 #include "host/log.h"
 #include "online/api_keys.h"
@@ -291,12 +292,7 @@ TEST_F(SessionApiTest, BareArraysArriveInTheArrayContainer) {
 }
 
 TEST_F(SessionApiTest, NoAnswerAtAllIsNotRetried) {
-    int closedPort;
-    {
-        TestWebServer gone;
-        closedPort = gone.port();
-    }
-    SessionApi nowhere("http://127.0.0.1:" + std::to_string(closedPort), headers_);
+    SessionApi nowhere(TestWebServer::UnusedBase(), headers_);
     AsyncRequest<OnlineRequestCommon, PingResult> endpoint("/x", ApiMethodType::GET);
     endpoint.SetUserSession(&nowhere);
     const double start = host().now();
@@ -375,6 +371,41 @@ class Waiter : public Component {
     }
 };
 
+// A routine waiting on a request, as a component's own code may.
+class RequestWaiter : public Component {
+  public:
+    std::shared_ptr<WebRequestOperation> operation;
+    int resumed = 0;
+    void Begin() { StartRoutine(Run()); }
+
+  private:
+    FrameRoutine Run() {
+        co_await RequestAwaiter(operation);
+        ++resumed;
+    }
+};
+
+TEST_F(SessionApiTest, ARoutineWhoseOwnerWentAwayIsNotResumedByItsRequest) {
+    server_.Answer("/slow", {200, "{}", "application/json", 0.2});
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "owner destroyed" : "owner alive");
+        auto& object = loop().CreateObject("waiter");
+        auto& waiter = object.AddComponent<RequestWaiter>();
+        waiter.operation = loop().web().Send({"GET", server_.base() + "/slow", {}, {}, 15});
+        waiter.Begin();
+        const auto operation = waiter.operation;
+        int* resumed = &waiter.resumed;
+        if (destroy) {
+            object.Destroy();
+        }
+        ASSERT_TRUE(host().RunUntil([&] { return operation->isDone(); }, 60));
+        host().RunFrames(2);
+        if (!destroy) {
+            EXPECT_EQ(*resumed, 1);
+        }
+    }
+}
+
 TEST_F(SessionApiTest, WaitForTaskCompletionReleasesOnAnyEndWithoutRethrowing) {
     TaskCompletionSource<int> fail, succeed;
     auto& waiter = loop().CreateObject("waiter").AddComponent<Waiter>();
@@ -391,6 +422,22 @@ TEST_F(SessionApiTest, WaitForTaskCompletionReleasesOnAnyEndWithoutRethrowing) {
     host().RunFrames(2);
     EXPECT_EQ(waiter.resumed, 2);
     EXPECT_FALSE(Log::Contains(LogLevel::Error, "boom"));
+}
+
+TEST_F(SessionApiTest, ApiKeysComeFromTheSettingsAndTheHost) {
+    std::string error;
+    auto settings = BuildSettings::Load(
+        (::pw::testing::SourceDir() / "config" / "settings.example.json").string(), &error);
+    ASSERT_TRUE(settings) << error;
+    settings->apiKey = "0f8fad5b-d9cb-469f-a165-70867728950e";
+    settings->appToken = std::string(64, 'a');
+    BuildSettings::SetCurrent(*settings);
+    const ApiKeys& keys = ApiKeys::Default();
+    EXPECT_EQ(keys.prodKey, settings->apiKey);
+    EXPECT_EQ(keys.appToken, settings->appToken);
+    EXPECT_EQ(keys.packageName, host().PackageName());
+    EXPECT_EQ(keys.version, host().AppVersion());
+    EXPECT_EQ(&keys, &ApiKeys::Default());  // one shared instance
 }
 
 TEST(BackoffTest, FivePowersOfTheAttemptInMilliseconds) {

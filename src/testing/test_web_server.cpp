@@ -256,6 +256,17 @@ void TestWebServer::Relay(int client) {
     ::close(inner);
 }
 
+std::string TestWebServer::UnusedBase() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in addr = Loopback(0);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        throw std::runtime_error("cannot bind to 127.0.0.1");
+    }
+    const int port = LocalPort(fd);
+    ::close(fd);
+    return "http://127.0.0.1:" + std::to_string(port);
+}
+
 std::string TestWebServer::base() const {
     return std::string(options_.tls != nullptr ? "https" : "http") +
            "://127.0.0.1:" + std::to_string(port_);

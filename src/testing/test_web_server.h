@@ -71,6 +71,9 @@ class TestWebServer {
     TestWebServer(const TestWebServer&) = delete;
     TestWebServer& operator=(const TestWebServer&) = delete;
 
+    // "http://127.0.0.1:<port>" of a port nobody listens on (it had a listener a moment ago).
+    static std::string UnusedBase();
+
     int port() const { return port_; }
     // "http://127.0.0.1:<port>" (https with TLS).
     std::string base() const;
