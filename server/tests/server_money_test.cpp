@@ -171,6 +171,7 @@ TEST_P(ServerMoney, AKillUnderLoadLosesNoCommittedEntryAndLeavesNoHalfTransfer) 
     std::atomic<int> done{0};
     std::atomic<int> credits_answered{0};
     std::atomic<int> credits_sent{0};
+    std::atomic<int> finished{0};
     std::mutex m;
     std::condition_variable cv;
     std::vector<std::thread> threads;
@@ -193,20 +194,25 @@ TEST_P(ServerMoney, AKillUnderLoadLosesNoCommittedEntryAndLeavesNoHalfTransfer) 
                     break;  // the server is gone
                 }
                 if (++done == 150) {
+                    std::lock_guard lock(m);
                     cv.notify_all();
                 }
             }
+            std::lock_guard lock(m);
+            ++finished;
+            cv.notify_all();
         });
     }
     {
         std::unique_lock lock(m);
-        cv.wait(lock, [&] { return done.load() >= 150; });
+        cv.wait(lock, [&] { return done.load() >= 150 || finished.load() == 6; });
     }
     fx->server->Kill();
     stop = true;
     for (auto& th : threads) {
         th.join();
     }
+    ASSERT_GE(done.load(), 150) << "the load ended before the kill";
 
     fx->Restart();
     Caller after(fx->server->url(), fx->settings);
