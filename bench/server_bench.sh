@@ -5,6 +5,8 @@
 # core (taskset), wrk two others. Each figure is the median of three runs.
 #
 #   bench/server_bench.sh [seconds per run, default 3]
+#
+# PW_BENCH_DB_DIR puts the SQLite file elsewhere (/dev/shm takes the disk out of the figures).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -26,7 +28,7 @@ pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
-  rm -rf "$work"
+  rm -rf "$work" "${PW_BENCH_DB_DIR:-$work}/pw-bench-$$.db"*
 }
 trap cleanup EXIT
 
@@ -109,7 +111,7 @@ median3() { sort -g | sed -n 2p; }
 
 peer_url=$(start peer build/release/server/bench/prizewheel-server-peer 8)
 sqlite_url=$(start sqlite build/release/server/prizewheel-server --settings "$work/settings.json" \
-  --db "$work/bench.db" --port 0 --threads 8 --access-log "$work/sqlite.access.log")
+  --db "${PW_BENCH_DB_DIR:-$work}/pw-bench-$$.db" --port 0 --threads 8 --access-log "$work/sqlite.access.log")
 pg_url=$(start postgresql build/release/server/prizewheel-server --settings "$work/settings.json" \
   --db "$PW_TEST_PG_URL" --port 0 --threads 8 --access-log "$work/pg.access.log")
 prepare "$sqlite_url"

@@ -660,8 +660,9 @@ void App::Admin(const httplib::Request& req, httplib::Response& res, const std::
             throw ApiError(404, "no such endpoint");
         }
     } else if (seg.size() == 3 && seg[0] == "payouts" && seg[2] == "status" && m == "POST") {
-        ledger_.SetPayoutStatus(seg[1], ParsePayoutStatusChange(req.body));
-        SendJson(res, 200, Json{{"id", seg[1]}, {"status", ParsePayoutStatusChange(req.body)}});
+        const std::string status = ParsePayoutStatusChange(req.body);
+        ledger_.SetPayoutStatus(seg[1], status);
+        SendJson(res, 200, Json{{"id", seg[1]}, {"status", status}});
     } else {
         throw ApiError(404, "no such endpoint");
     }

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
     std::string tls_key;
     std::string access_log = "-";
     int threads = 0;
+    int connections = 0;
     bool assign_ids = false;
     cli.add_option("--settings", settings_path, "the game's settings file")->capture_default_str();
     cli.add_option("--db", db, "SQLite file, or postgresql://... for PostgreSQL")
@@ -51,7 +53,11 @@ int main(int argc, char** argv) {
     cli.add_option("--tls-key", tls_key, "private key (PEM) for HTTPS");
     cli.add_option("--access-log", access_log, "file for the access log, - for standard error")
         ->capture_default_str();
-    cli.add_option("--threads", threads, "request threads (default: cores, at least 8)");
+    cli.add_option(
+        "--threads", threads,
+        "request threads; a keep-alive connection holds one (default: 2 per core, at least 32)");
+    cli.add_option("--db-connections", connections,
+                   "store connections (default: the threads, at most 16)");
     cli.add_flag("--assign-user-ids", assign_ids, "account creation hands out new user ids");
     CLI11_PARSE(cli, argc, argv);
     if (tls_cert.empty() != tls_key.empty()) {
@@ -79,7 +85,10 @@ int main(int argc, char** argv) {
             port = UrlPort(config.settings.backend_host);
         }
         if (threads <= 0) {
-            threads = static_cast<int>(std::max(8u, std::thread::hardware_concurrency()));
+            threads = static_cast<int>(std::max(32u, 2 * std::thread::hardware_concurrency()));
+        }
+        if (connections <= 0) {
+            connections = std::min(threads, 16);
         }
 
         if (!IsPostgres(db)) {
@@ -88,7 +97,7 @@ int main(int argc, char** argv) {
                 std::filesystem::create_directories(parent);
             }
         }
-        auto store = OpenSqlDb(db, threads);
+        auto store = OpenSqlDb(db, connections);
         Clock clock;
         Ledger ledger(*store, [&clock] { return clock.NowMs(); });
         ledger.Migrate();

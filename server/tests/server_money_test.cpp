@@ -171,6 +171,7 @@ TEST_P(ServerMoney, AKillUnderLoadLosesNoCommittedEntryAndLeavesNoHalfTransfer) 
     std::atomic<int> done{0};
     std::atomic<int> credits_answered{0};
     std::atomic<int> credits_sent{0};
+    std::atomic<int> finished{0};
     std::mutex m;
     std::condition_variable cv;
     std::vector<std::thread> threads;
@@ -193,20 +194,25 @@ TEST_P(ServerMoney, AKillUnderLoadLosesNoCommittedEntryAndLeavesNoHalfTransfer) 
                     break;  // the server is gone
                 }
                 if (++done == 150) {
+                    std::lock_guard lock(m);
                     cv.notify_all();
                 }
             }
+            std::lock_guard lock(m);
+            ++finished;
+            cv.notify_all();
         });
     }
     {
         std::unique_lock lock(m);
-        cv.wait(lock, [&] { return done.load() >= 150; });
+        cv.wait(lock, [&] { return done.load() >= 150 || finished.load() == 6; });
     }
     fx->server->Kill();
     stop = true;
     for (auto& th : threads) {
         th.join();
     }
+    ASSERT_GE(done.load(), 150) << "the load ended before the kill";
 
     fx->Restart();
     Caller after(fx->server->url(), fx->settings);
@@ -220,6 +226,45 @@ TEST_P(ServerMoney, AKillUnderLoadLosesNoCommittedEntryAndLeavesNoHalfTransfer) 
     ExpectUsersBalance(after, users);
     // And it goes on working.
     EXPECT_EQ(after.Post("/reward/v1/impression", "{}", users[0]).status, 200);
+}
+
+TEST_P(ServerMoney, RacingClaimsPayTheWelcomeBonusAndPlaytimeOnce) {
+    std::vector<std::unique_ptr<ServerProcess>> extra;
+    std::vector<std::string> urls = {fx->server->url()};
+    if (GetParam() == "postgresql") {
+        extra.push_back(std::make_unique<ServerProcess>(fx->settings_file, fx->db.target(),
+                                                        fx->dir.path() / "access2.log"));
+        urls.push_back(extra.back()->url());
+    }
+    Caller setup(urls[0], fx->settings);
+    std::vector<std::string> users;
+    for (int i = 0; i < 4; ++i) {
+        users.push_back(setup.CreateUser("racer-" + std::to_string(i)));
+        setup.Admin("POST", "/admin/v1/users/" + users.back() + "/playtime", R"({"amount":700})");
+        setup.Get(kPending, users.back());
+    }
+    std::atomic<int> bonuses{0}, taken{0}, playtime{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            Caller api(urls[static_cast<std::size_t>(t) % urls.size()], fx->settings);
+            for (const auto& user : users) {
+                const Reply bonus = api.Post("/reward/v1/welcome-bonus", "{}", user);
+                bonuses += bonus.status == 200;
+                taken += bonus.json.value("code", 0) == 120;
+                playtime += api.Get(kAck, user).json.value("credited", 0);
+            }
+        });
+    }
+    for (auto& th : threads) {
+        th.join();
+    }
+    EXPECT_EQ(bonuses.load(), 4);
+    EXPECT_EQ(taken.load(), 8 * 4 - 4);
+    EXPECT_EQ(playtime.load(), 4 * 700);
+    const Json t = setup.Totals();
+    EXPECT_EQ(t.at("credited"), 4 * (kWelcome + 700));
+    EXPECT_TRUE(t.at("balanced").get<bool>()) << t.dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ServerMoney, ::testing::Values("sqlite", "postgresql"),

@@ -1,6 +1,11 @@
 // The parsers of what arrives from outside, without a server.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "app.h"
 #include "settings.h"
 #include "wire.h"
@@ -95,6 +100,73 @@ TEST(ServerWire, SecretsCompareWhole) {
     EXPECT_FALSE(SecretEquals("", ""));  // an unset secret opens nothing
     EXPECT_EQ(NewUuid().size(), 36u);
     EXPECT_NE(NewToken(), NewToken());
+}
+
+}  // namespace
+}  // namespace pw::server
+
+namespace pw::server {
+namespace {
+
+// scripts/local-settings, which scripts/setup runs: the server's secrets reach new and old
+// settings files alike, and nothing of them is printed.
+class LocalSettingsScript : public ::testing::Test {
+  protected:
+    std::string Run(const std::filesystem::path& file) {
+        const std::string out = (dir / "out.txt").string();
+        const std::string cmd = std::string(PW_SOURCE_DIR) + "/scripts/local-settings " +
+                                file.string() + " >" + out + " 2>&1";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+        std::ifstream in(out);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    static std::string Read(const std::filesystem::path& file) {
+        std::ifstream in(file);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() / ("pw-settings-" + NewToken().substr(0, 12));
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::filesystem::path dir;
+};
+
+TEST_F(LocalSettingsScript, ANewFileGetsEverySecretFresh) {
+    const auto file = dir / "settings.json";
+    const std::string printed = Run(file);
+    const std::string text = Read(file);
+    EXPECT_EQ(text.find("CHANGE_ME"), std::string::npos);
+    const ServerSettings s = ServerSettings::Parse(text);
+    EXPECT_EQ(s.admin_token.size(), 48u);
+    EXPECT_NE(s.token_secret, s.admin_token);
+    for (const auto& secret : {s.api_key, s.app_token, s.token_secret, s.admin_token}) {
+        EXPECT_EQ(printed.find(secret), std::string::npos);
+    }
+    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST_F(LocalSettingsScript, AnOlderFileGainsTheServerSecretsAndKeepsTheRest) {
+    const auto file = dir / "settings.json";
+    Json old = Json::parse(
+        R"({"backendHost":"http://127.0.0.1:8470","analyticsHost":"http://127.0.0.1:8470/analytics",
+        "analyticsAppId":"app","analyticsApiKey":"k1","apiKey":"k2","appToken":"k3","offerwallAppHash":"h",
+        "savePassphrase":"p","supportEmail":"s","legalSiteBase":"l","makerSiteBase":"m",
+        "packageName":"com.example","appVersion":"1.0"})");
+    std::ofstream(file) << old.dump(2);
+    const std::string printed = Run(file);
+    const Json now = Json::parse(Read(file));
+    for (const auto& [key, value] : old.items()) {
+        EXPECT_EQ(now.at(key), value) << key;
+    }
+    const ServerSettings s = ServerSettings::Parse(Read(file));
+    EXPECT_EQ(s.token_secret.size(), 64u);
+    EXPECT_EQ(s.admin_token.size(), 64u);
+    EXPECT_EQ(printed.find(s.admin_token), std::string::npos);
+    const std::string before = Read(file);
+    Run(file);
+    EXPECT_EQ(Read(file), before);
 }
 
 }  // namespace
