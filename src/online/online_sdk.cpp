@@ -146,11 +146,13 @@ Task<std::optional<std::string>> OnlineSdk::AuthPaypal() {
     co_return response->payload->uri;
 }
 
-Task<std::optional<EndpointError>> OnlineSdk::RequestPayout(Online::RequestPayout request) {
+template <class TRequest>
+Task<std::optional<EndpointError>> OnlineSdk::PayoutRequest(
+    AsyncRequest<TRequest, EmptyResponse>* endpoint, TRequest request) {
     std::optional<AsyncResponse<EmptyResponse>> response;
     {
         auto gate = co_await payoutSemaphore.Lock();
-        auto call = requestPayoutRequest.MakeApiCall(std::move(request));
+        auto call = endpoint->MakeApiCall(std::move(request));
         response = co_await call;
     }
     std::optional<EndpointError> error;
@@ -159,28 +161,19 @@ Task<std::optional<EndpointError>> OnlineSdk::RequestPayout(Online::RequestPayou
     } else {
         error = std::move(response->error);
     }
+    // The wallet shows what the payout booked off it, whatever the answer.
     auto refresh = RefreshWallet();
     co_await refresh;
     co_return error;
 }
 
+Task<std::optional<EndpointError>> OnlineSdk::RequestPayout(Online::RequestPayout request) {
+    return PayoutRequest(&requestPayoutRequest, std::move(request));
+}
+
 Task<std::optional<EndpointError>> OnlineSdk::RequestDynamicPayout(
     Online::RequestDynamicPayout request) {
-    std::optional<AsyncResponse<EmptyResponse>> response;
-    {
-        auto gate = co_await payoutSemaphore.Lock();
-        auto call = requestDynamicPayoutRequest.MakeApiCall(std::move(request));
-        response = co_await call;
-    }
-    std::optional<EndpointError> error;
-    if (!response) {
-        error = EndpointError{"No internal api set", 0};
-    } else {
-        error = std::move(response->error);
-    }
-    auto refresh = RefreshWallet();
-    co_await refresh;
-    co_return error;
+    return PayoutRequest(&requestDynamicPayoutRequest, std::move(request));
 }
 
 Task<> OnlineSdk::RequestPayoutFlowAfterPaypalAuth(OnlineSdk* sdk, PayoutOption option) {

@@ -119,6 +119,10 @@ class OnlineSdk {
                                                                    ApiMethodType::GET, true};
 
   private:
+    // A payout call under the payout gate, then the wallet refresh.
+    template <class TRequest>
+    Task<std::optional<EndpointError>> PayoutRequest(
+        AsyncRequest<TRequest, EmptyResponse>* endpoint, TRequest request);
     void SetWalletBalance(std::optional<Balance> balance);
     void SetVaultBalance(std::optional<Balance> balance);
 
