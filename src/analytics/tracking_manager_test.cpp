@@ -13,6 +13,7 @@
 #include "host/headless/headless_host.h"
 #include "host/log.h"
 #include "online/online_fixture.h"
+#include "testing/test_web_server.h"
 
 namespace pw {
 namespace {
@@ -487,6 +488,57 @@ TEST_F(TrackingFixture, AKilledAndRestartedGameKeepsItsProfileWalletAndVault) {
     const nlohmann::json totals = server_->Admin("GET", "/totals");
     EXPECT_TRUE(totals.value("balanced", false)) << totals.dump();
     EXPECT_EQ(totals.value("wallets", -1), earned / 2) << totals.dump();
+}
+
+}  // namespace
+}  // namespace pw
+
+namespace pw {
+namespace {
+
+class TrackingWireTest : public testing::CoreFixture {};
+
+TEST_F(TrackingWireTest, TheAccountCreationCarriesItsSevenHeadersAndNoKeys) {
+    testing::TestWebServer server;
+    BuildSettings settings;
+    settings.backendHost = server.base();
+    settings.analyticsHost = server.base();
+    BuildSettings::SetCurrent(settings);
+    // A token whose middle part is base64url without padding: {"sub":"cand-1","exp":1}.
+    server.Answer(
+        "/auth/v1/create",
+        testing::ScriptedAnswer(
+            200,
+            R"({"accessToken":"eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJjYW5kLTEiLCJleHAiOjF9.c2ln"})"));
+    std::string error;
+    host().LoadSdkScenario(*SdkScenario::Parse(
+        R"({"attribution": {"userId": "cand-1"}, "advertisingId": {"id": "a"}})", &error));
+    loop().CreateObject("TrackingManager").AddComponent<TrackingManager>();
+    loop().CreateObject("OnlineManager").AddComponent<OnlineManager>();
+    ASSERT_TRUE(host().RunUntil([] { return TrackingManager::instance()->isInitialized(); }, 30));
+    EXPECT_EQ(TrackingManager::instance()->userId(), "cand-1");
+    EXPECT_TRUE(Log::Contains(LogLevel::Info, "USER_ID Validated"));
+    const auto requests = server.Requests();
+    ASSERT_FALSE(requests.empty());
+    const testing::RecordedRequest& create = requests.front();
+    EXPECT_EQ(create.method, "POST");
+    EXPECT_EQ(create.target, "/auth/v1/create");
+    EXPECT_EQ(create.body, "{}");
+    testing::HeaderList headers;
+    for (const auto& h : create.headers) {
+        if (h.first != "Host" && h.first != "Content-Length") {
+            headers.push_back(h);
+        }
+    }
+    EXPECT_EQ(headers, (testing::HeaderList{
+                           {"Content-Type", "application/json"},
+                           {"Accept", "application/json"},
+                           {"X-User-Uuid", "cand-1"},
+                           {"X-App-Id", host().PackageName()},
+                           {"X-App-Version", "000"},
+                           {"X-Locale", "en"},
+                           {"X-Device-Id", host().DeviceUniqueIdentifier()},
+                       }));
 }
 
 }  // namespace
