@@ -56,6 +56,36 @@ void TrackingManager::OnDestroy() {
     TrackingService::Detach(this);
 }
 
+void TrackingManager::OnEnable() {
+    AdMediationSdk* ads = FrameLoop::Current().platform().AdMediation();
+    if (ads == nullptr || !adListeners_.empty()) {
+        return;
+    }
+    ComponentRef<TrackingManager> self(this);
+    adListeners_.push_back(
+        ads->AddRewardedListener([self](const std::string& placement, const std::string& network) {
+            if (TrackingManager* tracking = self.get()) {
+                tracking->TrackADShow(placement, network);
+                tracking->TrackADFinished(placement, network);
+            }
+        }));
+    adListeners_.push_back(
+        ads->AddClickedListener([self](const std::string& placement, const std::string& network) {
+            if (TrackingManager* tracking = self.get()) {
+                tracking->TrackADClick(placement, network);
+            }
+        }));
+}
+
+void TrackingManager::OnDisable() {
+    if (AdMediationSdk* ads = FrameLoop::Current().platform().AdMediation()) {
+        for (int id : adListeners_) {
+            ads->RemoveListener(id);
+        }
+    }
+    adListeners_.clear();
+}
+
 void TrackingManager::Update() {
     analyticsApi_->Update();
 }

@@ -85,6 +85,8 @@ class TrackingManager : public ServiceSingleton<TrackingManager>, public Trackin
   protected:
     void OnCreated() override;
     void OnDestroy() override;
+    void OnEnable() override;
+    void OnDisable() override;
     void Update() override;
     void OnApplicationPause(bool paused) override;
 
@@ -120,6 +122,7 @@ class TrackingManager : public ServiceSingleton<TrackingManager>, public Trackin
     std::vector<std::array<std::string, 4>> heldDetailed_;
     std::vector<AttributionTypedEvent> heldTyped_;  // typed events never wait; stays empty
     std::unique_ptr<Kestrum::Api> analyticsApi_;
+    std::vector<int> adListeners_;
 };
 
 }  // namespace pw
