@@ -1,12 +1,20 @@
 // Table tools for designers: read a table as the game reads it, pack a spreadsheet export, and
 // check the ten tables together.
+#include <rapidjson/encodings.h>
+#include <rapidjson/filewritestream.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/prettywriter.h>
+
+#include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -16,6 +24,7 @@
 #include "economy/csv_exporter.h"
 #include "economy/csv_loader.h"
 #include "economy/csv_result.h"
+#include "economy/csv_splitter.h"
 #include "economy/table_checker.h"
 #include "host/invariant.h"
 
@@ -42,7 +51,18 @@ CsvResult<std::string> ReadText(const fs::path& file) {
     if (!in.is_open()) {
         return CsvResult<std::string>::Fail(file.string() + ": cannot be opened");
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read in one piece at its size: a growing buffer would need twice a large table's size.
+    std::string text;
+    const auto size = fs::file_size(file, ec);
+    if (!ec) {
+        text.resize(size);
+        in.read(text.data(), static_cast<std::streamsize>(size));
+        text.resize(static_cast<std::size_t>(in.gcount()));
+    }
+    // A file that grew while it was read, or whose size the system does not know.
+    if (in) {
+        text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     if (in.bad()) {
         return CsvResult<std::string>::Fail(file.string() + ": cannot be read");
     }
@@ -57,43 +77,94 @@ bool IsPacked(const fs::path& file) {
            stem.compare(stem.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-CsvResult<std::vector<CSVData>> ParseTable(const fs::path& file, std::string_view text) {
-    if (IsPacked(file)) {
-        auto rows = CSVLoader::ParseBinary(text);
-        if (!rows) {
-            rows.error = file.string() + ": " + rows.error;
+// Where the text stops being UTF-8, or npos.
+std::size_t FirstNonUtf8(std::string_view text) {
+    struct Discard {
+        void Put(char) {}
+    } discard;
+    rapidjson::MemoryStream in(text.data(), text.size());
+    while (in.Tell() < text.size()) {
+        const std::size_t at = in.Tell();
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
+            in.Take();
+        } else if (!rapidjson::UTF8<>::Validate(in, discard)) {
+            return at;
         }
-        return rows;
     }
-    return CsvResult<std::vector<CSVData>>::Ok(CSVLoader::ParseCsv(text));
+    return std::string_view::npos;
 }
 
+// Rows as an indented JSON array on standard output, written as they come, so that a large
+// table never sits in memory a second time as JSON.
+class JsonRowWriter {
+  public:
+    JsonRowWriter() : stream_(stdout, buffer_.data(), buffer_.size()), writer_(stream_) {
+        writer_.SetIndent(' ', 2);
+        writer_.StartArray();
+    }
+
+    void Row(const CSVLoader::Names& names, std::span<const std::string_view> cells) {
+        writer_.StartObject();
+        for (std::size_t k = 0; k < cells.size(); ++k) {
+            writer_.Key(names[k].data(), static_cast<rapidjson::SizeType>(names[k].size()));
+            writer_.String(cells[k].data(), static_cast<rapidjson::SizeType>(cells[k].size()));
+        }
+        writer_.EndObject();
+    }
+
+    void Finish() {
+        writer_.EndArray();
+        stream_.Put('\n');
+        stream_.Flush();
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            Fail(std::string("cannot write standard output: ") + std::strerror(errno));
+        }
+    }
+
+  private:
+    std::array<char, 64 * 1024> buffer_;
+    rapidjson::FileWriteStream stream_;
+    rapidjson::PrettyWriter<rapidjson::FileWriteStream> writer_;
+};
+
+// Rows as the game reads them, and a warning for each line the format skipped or cut.
 void Dump(const TablesOptions& opt) {
     const fs::path file(opt.file);
-    const auto text = ReadText(file);
+    auto text = ReadText(file);
     if (!text) {
         Fail(text.error);
     }
-    const auto rows = ParseTable(file, text.value);
-    if (!rows) {
-        Fail(rows.error);
-    }
-    auto out = nlohmann::ordered_json::array();
-    for (const auto& row : rows.value) {
-        auto object = nlohmann::ordered_json::object();
-        for (const auto& [name, value] : row.Cells()) {
-            object[name] = value;
+    const bool packed = IsPacked(file);
+    if (const auto bad = FirstNonUtf8(text.value); bad != std::string_view::npos) {
+        const std::string_view before = std::string_view(text.value).substr(0, bad);
+        std::size_t line = 1;
+        const std::string_view separator = packed ? CSVLoader::LineSeparator : "\n";
+        for (auto at = before.find(separator); at != std::string_view::npos;
+             at = before.find(separator, at + separator.size())) {
+            ++line;
         }
-        out.push_back(std::move(object));
+        Fail(file.string() + ": not UTF-8 text (line " + std::to_string(line) + ", byte " +
+             std::to_string(bad + 1) + ")");
     }
-    std::string json;
-    try {
-        json = out.dump(2);
-    } catch (const nlohmann::json::type_error& e) {
-        Fail(file.string() + ": not UTF-8 text (" + e.what() + ")");
+    const auto warn = [&file](TableLineNote note) {
+        std::fprintf(stderr, "warning: %s: %s\n", file.string().c_str(), note.Text().c_str());
+    };
+    JsonRowWriter out;
+    const auto row = [&out](const CSVLoader::Names& names,
+                            std::span<const std::string_view> cells) { out.Row(names, cells); };
+    if (packed) {
+        // A table that fails to load is reported before its first row is written.
+        std::string error = CSVLoader::ReadBinary(
+            text.value, [](const auto&, std::span<const std::string_view>) {});
+        if (!error.empty()) {
+            Fail(file.string() + ": " + error);
+        }
+        CSVLoader::ReadBinary(text.value, row, warn);
+    } else {
+        CSVSplitter::RemoveCarriageReturns(text.value);
+        CSVLoader::ReadCsv(text.value, row, warn);
     }
-    std::fwrite(json.data(), 1, json.size(), stdout);
-    std::fputc('\n', stdout);
+    out.Finish();
 }
 
 // Written beside the target and renamed over it, so a failed write leaves the old file intact.

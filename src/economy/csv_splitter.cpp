@@ -7,30 +7,6 @@
 
 namespace pw {
 
-namespace {
-
-void SplitOutsideQuotes(std::string_view text, char separator, std::vector<std::string_view>& out) {
-    out.clear();
-    const auto quotes = std::count(text.begin(), text.end(), '"');
-    // Quotes after a separator are even exactly when the quotes before it match the total's
-    // parity.
-    bool beforeOdd = false;
-    const bool totalOdd = (quotes % 2) != 0;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '"') {
-            beforeOdd = !beforeOdd;
-        } else if (c == separator && beforeOdd == totalOdd) {
-            out.push_back(text.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    out.push_back(text.substr(start));
-}
-
-}  // namespace
-
 std::vector<std::string_view> CSVSplitter::SplitLines(std::string_view text) {
     std::vector<std::string_view> out;
     SplitLines(text, out);
@@ -44,20 +20,34 @@ std::vector<std::string_view> CSVSplitter::SplitFields(std::string_view line) {
 }
 
 void CSVSplitter::SplitLines(std::string_view text, std::vector<std::string_view>& out) {
-    SplitOutsideQuotes(text, '\n', out);
+    out.clear();
+    ForEachPiece(text, '\n', [&out](std::string_view piece) { out.push_back(piece); });
 }
 
 void CSVSplitter::SplitFields(std::string_view line, std::vector<std::string_view>& out) {
-    SplitOutsideQuotes(line, ',', out);
+    out.clear();
+    ForEachPiece(line, ',', [&out](std::string_view piece) { out.push_back(piece); });
 }
 
 std::string_view CSVSplitter::Trim(std::string_view cell) {
-    const auto first = cell.find_first_not_of(CSVLoader::TrimChars);
-    if (first == std::string_view::npos) {
-        return {};
+    // A loop over the four characters, which the compiler unrolls; find() would call memchr.
+    const auto trimmed = [](char c) {
+        for (const char t : CSVLoader::TrimChars) {
+            if (c == t) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::size_t first = 0;
+    std::size_t last = cell.size();
+    while (first < last && trimmed(cell[first])) {
+        ++first;
     }
-    const auto last = cell.find_last_not_of(CSVLoader::TrimChars);
-    return cell.substr(first, last - first + 1);
+    while (last > first && trimmed(cell[last - 1])) {
+        --last;
+    }
+    return cell.substr(first, last - first);
 }
 
 std::string CSVSplitter::RemoveCarriageReturns(std::string_view text) {
@@ -72,4 +62,14 @@ std::string CSVSplitter::RemoveCarriageReturns(std::string_view text) {
     return out;
 }
 
+void CSVSplitter::RemoveCarriageReturns(std::string& text) {
+    const auto first = text.find('\r');
+    if (first == std::string::npos) {
+        return;
+    }
+    text.erase(std::remove(text.begin() + static_cast<std::ptrdiff_t>(first), text.end(), '\r'),
+               text.end());
+}
+
 }  // namespace pw
+

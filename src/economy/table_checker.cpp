@@ -204,7 +204,7 @@ class Checker {
         for (std::size_t i = 0; i < rows->size(); ++i) {
             const CSVData& row = (*rows)[i];
             const int rowNumber = static_cast<int>(i) + 1;
-            const std::string& id = row["Item_Id"];
+            const std::string_view id = row["Item_Id"];
             if (id.empty()) {
                 Problem(table, rowNumber, {"Item_Id"}, "the item id is empty");
                 continue;
@@ -213,7 +213,7 @@ class Checker {
             info.row = rowNumber;
             for (const Currency currency : CurrencyExtensions::GetList()) {
                 const std::string name = CurrencyName(currency);
-                const std::string& cell = row[name];
+                const std::string_view cell = row[name];
                 if (cell.empty()) {
                     continue;
                 }
@@ -272,7 +272,7 @@ class Checker {
         ok = AtLeast(table, 1, "FreeSlots", freeSlots, 0) && ok;
         // The minigame's bar is filled by items / maximum.
         ok = AtLeast(table, 1, "MaxSlotsMinigameItems", maxItems, 1) && ok;
-        const std::string& prize = row["SlotsMinigamePrize"];
+        const std::string_view prize = row["SlotsMinigamePrize"];
         const ItemInfo* prizeItem = Item(prize);
         if (prizeItem == nullptr) {
             Problem(table, 1, {"SlotsMinigamePrize"},
@@ -286,7 +286,7 @@ class Checker {
         }
         if (ok) {
             out_.general = TableSummary::General{*dollarLimit, *maxCards, *refresh,
-                                                 *freeSlots,   *maxItems, prize};
+                                                 *freeSlots,   *maxItems, std::string(prize)};
         }
     }
 
@@ -384,7 +384,7 @@ class Checker {
     RewardRow ParseReward(std::string_view table, int r, const CSVData& row,
                           std::string_view dropEffect) {
         RewardRow out;
-        const std::string& id = row["Item_Id"];
+        const std::string_view id = row["Item_Id"];
         out.item = Item(id);
         if (out.item == nullptr) {
             Problem(table, r, {"Item_Id"},
@@ -400,7 +400,7 @@ class Checker {
             Problem(table, r, {"Tier_Id", "Reward_Id"},
                     "neither is a whole number; the game drops the row" + std::string(dropEffect));
         }
-        const std::string& chance = row["Chance"];
+        const std::string_view chance = row["Chance"];
         if (const auto value = Finite(chance)) {
             out.chance = static_cast<float>(*value);
         } else {
@@ -409,7 +409,7 @@ class Checker {
                                     : Quote(chance) + " is not a number") +
                         "; the game drops the row" + std::string(dropEffect));
         }
-        const std::string& poor = row["ChancePoor"];
+        const std::string_view poor = row["ChancePoor"];
         if (!poor.empty()) {
             if (const auto value = Finite(poor)) {
                 out.chancePoor = static_cast<float>(*value);
@@ -424,7 +424,7 @@ class Checker {
                 Problem(table, r, {column}, "a weight cannot be negative");
             }
         }
-        const std::string& symbol = row["Symbol_Id"];
+        const std::string_view symbol = row["Symbol_Id"];
         if (!symbol.empty()) {
             const auto parsed = ParseSymbolType(symbol);
             if (!parsed) {
@@ -589,7 +589,7 @@ class Checker {
         TableSummary::Slots slots;
         for (std::size_t i = 0; i < rows->size(); ++i) {
             RewardRow reward = ParseReward(table, static_cast<int>(i) + 1, (*rows)[i], "");
-            slots.rows.push_back({(*rows)[i]["Item_Id"], SymbolTypeName(reward.symbol),
+            slots.rows.push_back({std::string((*rows)[i]["Item_Id"]), SymbolTypeName(reward.symbol),
                                   reward.chance, reward.chancePoor});
             parsed.push_back(std::move(reward));
         }
@@ -646,7 +646,7 @@ class Checker {
             return;
         }
         for (std::size_t i = 0; i < rows->size(); ++i) {
-            const std::string& id = (*rows)[i]["Item_Id"];
+            const std::string_view id = (*rows)[i]["Item_Id"];
             if (Item(id) == nullptr) {
                 Problem(table, static_cast<int>(i) + 1, {"Item_Id"},
                         (id.empty() ? std::string("the cell is empty")
@@ -654,7 +654,7 @@ class Checker {
                             "; the game drops the row and every later scripted card moves up");
                 continue;
             }
-            out_.ftueItems.push_back(id);
+            out_.ftueItems.emplace_back(id);
         }
     }
 
