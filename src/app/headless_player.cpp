@@ -1,7 +1,11 @@
 #include "app/headless_player.h"
 
+#include "economy/config_builder.h"
+
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <system_error>
 #include <utility>
 
 #include "app/game_scenes.h"
@@ -10,6 +14,7 @@
 #include "core/global_callbacks.h"
 #include "core/runtime_scene_manager.h"
 #include "core/timer_utility.h"
+#include "economy/config_builder.h"
 #include "economy/csv_loading_manager.h"
 #include "economy/currency.h"
 #include "host/log.h"
@@ -165,15 +170,44 @@ int HeadlessPlayer::spinsPlayed() const {
     return reporter_ ? reporter_->spins : 0;
 }
 
+namespace {
+
+// The tables the folder lacks, in either format, by name; empty when it holds all ten.
+std::string MissingTables(const std::filesystem::path& folder) {
+    std::string missing;
+    for (const auto sheet : ConfigBuilder::Sheets) {
+        const std::string name(sheet.substr(sheet.find('/') + 1));
+        bool found = false;
+        for (const std::string& base : {name + "Binary", name}) {
+            for (const char* ext : {"", ".csv", ".txt", ".bytes"}) {
+                std::error_code ec;
+                found = found || std::filesystem::is_regular_file(folder / (base + ext), ec);
+            }
+        }
+        if (!found) {
+            missing += (missing.empty() ? "" : ", ") + name;
+        }
+    }
+    return missing;
+}
+
+}  // namespace
+
 bool HeadlessPlayer::Start(std::string* why) {
     namespace fs = std::filesystem;
     const fs::path data = fs::absolute(options_.dataDir).lexically_normal();
-    if (!fs::is_directory(data) || data.filename() != "Data") {
-        *why = "--data must name a folder called Data that holds the game tables: " + data.string();
+    if (!fs::is_directory(data)) {
+        *why = "--data: " + data.string() + " is not a folder";
+        return false;
+    }
+    if (const std::string missing = MissingTables(data); !missing.empty()) {
+        *why = "--data: " + data.string() + " does not hold the game tables; missing: " + missing;
         return false;
     }
     HeadlessOptions ho;
     ho.resourceRoot = data.parent_path().string();
+    // The tables are read from the folder given, whatever its name.
+    ho.resourceFolders["Data"] = data.string();
     ho.dataPath = fs::absolute(options_.saveDir).string();
     ho.cachePath = (fs::absolute(options_.saveDir) / "cache").string();
     ho.seed = options_.seed;

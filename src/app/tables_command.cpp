@@ -19,6 +19,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/commands.h"
 #include "economy/config_builder.h"
 #include "economy/csv_exporter.h"
@@ -240,59 +241,118 @@ struct Source {
     std::string note;
 };
 
+// The tables of a folder as the game reads them, and the faults of their files.
+struct Loaded {
+    TableChecker::Tables tables;  // what the game reads: the packed file when there is one
+    TableChecker::LoadErrors errors;
+    // The comma-separated sources of the tables whose packed file differs from them.
+    TableChecker::Tables editedSources;
+    std::vector<TableProblem> sourceLines;  // lines the comma-separated sources lose
+    std::vector<TableProblem> stale;
+    std::vector<TableProblem> packedLines;  // lines the packed files lose
+    std::vector<Source> sources;
+};
+
+std::vector<TableLineNote> Collect(std::vector<CSVData>& rows, std::string_view text, bool packed,
+                                   std::string* error) {
+    std::vector<TableLineNote> notes;
+    const auto note = [&notes](TableLineNote n) { notes.push_back(std::move(n)); };
+    const auto ignore = [](const CSVLoader::Names&, std::span<const std::string_view>) {};
+    if (packed) {
+        auto parsed = CSVLoader::ParseBinary(text);
+        if (!parsed) {
+            *error = parsed.error;
+            return notes;
+        }
+        rows = std::move(parsed.value);
+        CSVLoader::ReadBinary(text, ignore, note);
+    } else {
+        rows = CSVLoader::ParseCsv(text);
+        CSVLoader::ReadCsv(text, ignore, note);
+    }
+    return notes;
+}
+
 // The game prefers the packed resource and falls back to the comma-separated one.
-void LoadTable(const fs::path& dir, std::string_view table, TableChecker::Tables& tables,
-               TableChecker::LoadErrors& errors, std::vector<TableProblem>& stale,
-               std::vector<Source>& sources) {
+void LoadTable(const fs::path& dir, std::string_view table, Loaded& out) {
     const std::string name(table.substr(table.find('/') + 1));
     const auto packedFile = FindResource(dir / (name + "Binary"));
     const auto csvFile = FindResource(dir / name);
     Source source{std::string(table), "", ""};
     if (!packedFile && !csvFile) {
-        errors.emplace(table, "no table file: neither " + (dir / (name + "Binary")).string() +
-                                  "[.txt] nor " + (dir / name).string() + "[.csv]");
-        sources.push_back(std::move(source));
+        out.errors.emplace(table, "no table file: neither " + (dir / (name + "Binary")).string() +
+                                      "[.txt] nor " + (dir / name).string() + "[.csv]");
+        out.sources.push_back(std::move(source));
         return;
     }
+
+    // The source a designer edits comes first: its own faults, whether or not it ships.
+    std::vector<CSVData> csvRows;
+    std::optional<std::string> csvText;
+    std::string csvError;
+    if (csvFile) {
+        auto text = ReadText(*csvFile);
+        if (text) {
+            csvText = std::move(text.value);
+            const auto notes = Collect(csvRows, *csvText, false, nullptr);
+            const auto lines = TableChecker::LineProblems(
+                table, packedFile ? csvFile->filename().string() : "", notes);
+            out.sourceLines.insert(out.sourceLines.end(), lines.begin(), lines.end());
+        } else {
+            csvError = text.error;
+        }
+    }
+
     const fs::path& file = packedFile ? *packedFile : *csvFile;
     source.file = file.string();
-    const auto text = ReadText(file);
-    if (!text) {
-        errors.emplace(table, text.error);
-        sources.push_back(std::move(source));
+    if (!packedFile) {
+        if (!csvText) {
+            out.errors.emplace(table, csvError);
+        } else {
+            out.tables.emplace(table, std::move(csvRows));
+            source.note = "comma-separated";
+        }
+        out.sources.push_back(std::move(source));
         return;
     }
-    if (packedFile) {
-        auto rows = CSVLoader::ParseBinary(text.value);
-        if (!rows) {
-            errors.emplace(table, file.string() + ": " + rows.error);
-            sources.push_back(std::move(source));
-            return;
-        }
-        tables.emplace(table, std::move(rows.value));
-        source.note = "packed";
-        if (csvFile) {
-            // The game never reads the source when the packed file is there, so an edit to the
-            // source that was not packed again would silently not ship.
-            const auto csv = ReadText(*csvFile);
-            const auto repacked = csv ? CSVExporter::Pack(csv.value) : CsvResult<std::string>{};
-            if (!csv || !repacked) {
-                stale.push_back(WholeTable(
-                    table, csvFile->string() + ": " + (csv ? repacked.error : csv.error)));
-            } else if (repacked.value != text.value) {
-                stale.push_back(WholeTable(table, file.string() + " is not the packed form of " +
+
+    const auto text = ReadText(file);
+    if (!text) {
+        out.errors.emplace(table, text.error);
+        out.sources.push_back(std::move(source));
+        return;
+    }
+    std::vector<CSVData> rows;
+    std::string error;
+    const auto notes = Collect(rows, text.value, true, &error);
+    if (!error.empty()) {
+        out.errors.emplace(table, file.string() + ": " + error);
+        out.sources.push_back(std::move(source));
+        return;
+    }
+    const auto lines =
+        TableChecker::LineProblems(table, csvFile ? file.filename().string() : "", notes);
+    out.packedLines.insert(out.packedLines.end(), lines.begin(), lines.end());
+    out.tables.emplace(table, std::move(rows));
+    source.note = "packed";
+    if (csvFile) {
+        // The game never reads the source when the packed file is there, so an edit to the
+        // source that was not packed again would silently not ship.
+        const auto repacked =
+            csvText ? CSVExporter::Pack(*csvText) : CsvResult<std::string>::Fail(csvError);
+        if (!repacked) {
+            out.stale.push_back(WholeTable(table, csvFile->string() + ": " + repacked.error));
+        } else if (repacked.value != text.value) {
+            out.stale.push_back(WholeTable(table, file.string() + " is not the packed form of " +
                                                       csvFile->string() +
                                                       "; run: prizewheel tables pack " +
                                                       csvFile->string() + " -o " + file.string()));
-            } else {
-                source.note = "packed, current with " + csvFile->filename().string();
-            }
+            out.editedSources.emplace(table, std::move(csvRows));
+        } else {
+            source.note = "packed, current with " + csvFile->filename().string();
         }
-    } else {
-        tables.emplace(table, CSVLoader::ParseCsv(text.value));
-        source.note = "comma-separated";
     }
-    sources.push_back(std::move(source));
+    out.sources.push_back(std::move(source));
 }
 
 std::string Fixed(double value, int decimals = 2) {
@@ -495,17 +555,36 @@ void Check(const TablesOptions& opt) {
     if (!fs::is_directory(dir, ec)) {
         Fail(opt.dir + ": not a folder");
     }
-    TableChecker::Tables tables;
-    TableChecker::LoadErrors errors;
-    std::vector<TableProblem> stale;
-    std::vector<Source> sources;
+    Loaded loaded;
     for (const auto table : ConfigBuilder::Sheets) {
-        LoadTable(dir, table, tables, errors, stale, sources);
+        LoadTable(dir, table, loaded);
     }
-    TableSummary summary = TableChecker::Check(tables, errors);
-    summary.problems.insert(summary.problems.begin(), stale.begin(), stale.end());
+    TableSummary summary = TableChecker::Check(loaded.tables, loaded.errors);
 
-    PrintSummary(opt.dir, sources, summary);
+    // Faults a designer made in the sources come before what packing them again would mend.
+    std::vector<TableProblem> problems = loaded.sourceLines;
+    if (!loaded.editedSources.empty()) {
+        // The edited sources checked with the tables they are read with.
+        TableChecker::Tables withEdits = loaded.tables;
+        for (auto& [table, rows] : loaded.editedSources) {
+            withEdits.insert_or_assign(table, rows);
+        }
+        for (auto problem : TableChecker::Check(withEdits, loaded.errors).problems) {
+            const auto it = loaded.editedSources.find(problem.table);
+            if (it == loaded.editedSources.end()) {
+                continue;
+            }
+            const std::string name = problem.table.substr(problem.table.find('/') + 1);
+            problem.source = name + ".csv";
+            problems.push_back(std::move(problem));
+        }
+    }
+    problems.insert(problems.end(), loaded.stale.begin(), loaded.stale.end());
+    problems.insert(problems.end(), loaded.packedLines.begin(), loaded.packedLines.end());
+    problems.insert(problems.end(), summary.problems.begin(), summary.problems.end());
+    summary.problems = std::move(problems);
+
+    PrintSummary(opt.dir, loaded.sources, summary);
     std::fflush(stdout);
     if (!summary.ok()) {
         for (const auto& problem : summary.problems) {
@@ -536,6 +615,7 @@ void AddTablesCommand(CLI::App& root) {
 
     auto* check = tables->add_subcommand(
         "check", "Check the ten tables of a folder together and summarise the balance");
+    opt->dir = ProjectFile(opt->dir);
     check->add_option("DIR", opt->dir, "Folder holding the tables")->capture_default_str();
     check->callback([opt] { Check(*opt); });
 }

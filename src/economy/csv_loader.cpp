@@ -110,18 +110,21 @@ TableLineNote ShortRowNote(std::size_t line, std::size_t row, std::size_t cells,
     return note;
 }
 
-TableLineNote LongRowNote(std::size_t line, std::size_t row, std::size_t cells,
-                          std::size_t columns, std::size_t dropped) {
+TableLineNote LongRowNote(std::size_t line, std::size_t row, std::size_t cells, std::size_t columns,
+                          std::size_t dropped) {
     TableLineNote note{TableLineNote::Kind::LongRow, line, row, {}, {}};
-    note.message = "the row has " + Cells(cells) + " for " + Columns(columns) + "; " +
-                   (dropped == 1 ? "the extra cell is" : std::to_string(dropped) +
-                                                             " extra cells are") +
-                   " dropped";
+    note.message =
+        "the row has " + Cells(cells) + " for " + Columns(columns) + "; " +
+        (dropped == 1 ? "the extra cell is" : std::to_string(dropped) + " extra cells are") +
+        " dropped";
     return note;
 }
 
 TableLineNote SkippedNote(std::size_t line, bool empty) {
-    return {TableLineNote::Kind::Skipped, line, 0, {},
+    return {TableLineNote::Kind::Skipped,
+            line,
+            0,
+            {},
             empty ? "the line is empty and is skipped"
                   : "the first cell is empty, so the line is skipped"};
 }
@@ -153,7 +156,10 @@ std::string CSVLoader::ReadBinary(std::string_view text, const RowSink& sink,
     const auto firstBreak = text.find(LineSeparator);
     const std::string_view headerLine = text.substr(0, firstBreak);
     if (firstBreak == std::string_view::npos && !text.empty() && note) {
-        note({TableLineNote::Kind::NoLineSeparator, 1, 0, {},
+        note({TableLineNote::Kind::NoLineSeparator,
+              1,
+              0,
+              {},
               "no line separator (U+2588) anywhere: the whole text reads as the header, so the "
               "table has no rows"});
     }
@@ -186,7 +192,8 @@ std::string CSVLoader::ReadBinary(std::string_view text, const RowSink& sink,
     for (std::size_t lineNumber = 2;; ++lineNumber) {
         const auto stop = text.find(LineSeparator, start);
         const bool last = stop == std::string_view::npos;
-        const std::string_view line = text.substr(start, last ? std::string_view::npos : stop - start);
+        const std::string_view line =
+            text.substr(start, last ? std::string_view::npos : stop - start);
         if (line.empty()) {
             // What follows the last separator is no line.
             if (last) {
@@ -228,9 +235,8 @@ std::string CSVLoader::ReadBinary(std::string_view text, const RowSink& sink,
                 dropped += !named && !cells[j].empty() ? 1 : 0;
             }
             if (dropped > 0) {
-                note(LongRowNote(lineNumber, rows,
-                                 cells.size() - (cells.back().empty() ? 1 : 0), columns.size(),
-                                 dropped));
+                note(LongRowNote(lineNumber, rows, cells.size() - (cells.back().empty() ? 1 : 0),
+                                 columns.size(), dropped));
             }
             if (!repeatedFirst.empty()) {
                 note({TableLineNote::Kind::RepeatWithoutRow, lineNumber, rows, repeatedFirst,
@@ -252,8 +258,8 @@ CsvResult<std::vector<CSVData>> CSVLoader::ParseBinary(std::string_view text) {
     auto sheet = std::make_shared<CSVData::Sheet>();
     sheet->text = text;
     std::vector<CSVData> rows;
-    std::string error = ReadBinary(sheet->text,
-                                   RowCollector(sheet, rows, Occurrences(text, LineSeparator)));
+    std::string error =
+        ReadBinary(sheet->text, RowCollector(sheet, rows, Occurrences(text, LineSeparator)));
     if (!error.empty()) {
         return Result::Fail(std::move(error));
     }
@@ -277,7 +283,7 @@ void CSVLoader::ReadCsv(std::string_view text, const RowSink& sink, const NoteSi
 
     std::vector<std::string_view> fields;
     std::vector<std::string_view> cells;
-    std::size_t index = 0;      // logical line, 0 the header
+    std::size_t index = 0;       // logical line, 0 the header
     std::size_t lineNumber = 1;  // physical line where it starts
     std::size_t rows = 0;
     const char* const end = text.data() + text.size();
@@ -287,8 +293,8 @@ void CSVLoader::ReadCsv(std::string_view text, const RowSink& sink, const NoteSi
         std::size_t breaks = 0;
         if (note) {
             for (const char* p = line.data();
-                 (p = static_cast<const char*>(
-                      std::memchr(p, '\n', static_cast<std::size_t>(line.data() + line.size() - p)))) !=
+                 (p = static_cast<const char*>(std::memchr(
+                      p, '\n', static_cast<std::size_t>(line.data() + line.size() - p)))) !=
                  nullptr;
                  ++p) {
                 ++breaks;
@@ -297,14 +303,20 @@ void CSVLoader::ReadCsv(std::string_view text, const RowSink& sink, const NoteSi
         }
         const bool isHeader = index++ == 0;
         if (note && oddQuotes && breaks > 0) {
-            note({TableLineNote::Kind::Quotes, thisLine, 0, {},
+            note({TableLineNote::Kind::Quotes,
+                  thisLine,
+                  0,
+                  {},
                   "lines " + std::to_string(thisLine) + "-" + std::to_string(thisLine + breaks) +
                       " read as one line: the file has an odd number of double quotes, so one "
                       "is never closed"});
         }
         CSVSplitter::SplitFields(line, fields);
         if (note && (CSVSplitter::Count(line, '"') % 2) != 0) {
-            note({TableLineNote::Kind::Quotes, thisLine, 0, {},
+            note({TableLineNote::Kind::Quotes,
+                  thisLine,
+                  0,
+                  {},
                   "the line has an odd number of double quotes, so its cells do not split where "
                   "the commas are"});
         }
@@ -317,7 +329,9 @@ void CSVLoader::ReadCsv(std::string_view text, const RowSink& sink, const NoteSi
                 } else {
                     slot.push_back(static_cast<std::size_t>(known - names.begin()));
                     if (note) {
-                        note({TableLineNote::Kind::DuplicateColumn, thisLine, 0,
+                        note({TableLineNote::Kind::DuplicateColumn,
+                              thisLine,
+                              0,
                               {std::string(field)},
                               "the column " + Quoted(field) +
                                   " appears twice in the header; the later cell wins"});

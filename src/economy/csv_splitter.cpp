@@ -72,4 +72,3 @@ void CSVSplitter::RemoveCarriageReturns(std::string& text) {
 }
 
 }  // namespace pw
-

@@ -73,7 +73,8 @@ inline std::size_t CSVSplitter::Count(std::string_view text, char c) {
     std::size_t count = 0;
     std::size_t i = 0;
     for (; i + 8 <= text.size(); i += 8) {
-        count += csv_detail::CountBits(csv_detail::BytesEqual(csv_detail::Load(text.data() + i), c));
+        count +=
+            csv_detail::CountBits(csv_detail::BytesEqual(csv_detail::Load(text.data() + i), c));
     }
     for (; i < text.size(); ++i) {
         count += text[i] == c ? 1 : 0;

@@ -123,8 +123,8 @@ class Checker {
 
     void ProblemRows(std::string_view table, int firstRow, int lastRow,
                      std::vector<std::string> columns, std::string message) {
-        out_.problems.push_back(TableProblem{std::string(table), firstRow, lastRow,
-                                             std::move(columns), std::move(message)});
+        out_.problems.push_back(TableProblem{
+            std::string(table), firstRow, lastRow, std::move(columns), std::move(message), {}, 0});
     }
 
     void Warn(std::string text) { out_.warnings.push_back(std::move(text)); }
@@ -761,13 +761,21 @@ std::string TableProblem::Text() const {
         return message;
     }
     std::string out = Quote(table);
-    if (firstRow > 0) {
+    if (!source.empty()) {
+        out += " (" + source + ")";
+    }
+    if (line > 0) {
+        out += " line " + std::to_string(line);
+        if (firstRow > 0) {
+            out += " (row " + std::to_string(firstRow) + ")";
+        }
+    } else if (firstRow > 0) {
         out += lastRow > firstRow
                    ? " rows " + std::to_string(firstRow) + "-" + std::to_string(lastRow)
                    : " row " + std::to_string(firstRow);
     }
     if (!columns.empty()) {
-        out += firstRow > 0 ? ", " : " ";
+        out += firstRow > 0 || line > 0 ? ", " : " ";
         out += columns.size() == 1 ? "column " : "columns ";
         for (std::size_t i = 0; i < columns.size(); ++i) {
             if (i > 0) {
@@ -781,6 +789,19 @@ std::string TableProblem::Text() const {
     return out;
 }
 
+std::vector<TableProblem> TableChecker::LineProblems(std::string_view table,
+                                                     std::string_view source,
+                                                     const std::vector<TableLineNote>& notes) {
+    std::vector<TableProblem> problems;
+    problems.reserve(notes.size());
+    for (const auto& note : notes) {
+        const int row = static_cast<int>(note.row);
+        problems.push_back(TableProblem{std::string(table), row, row, note.columns, note.message,
+                                        std::string(source), static_cast<int>(note.line)});
+    }
+    return problems;
+}
+
 TableSummary TableChecker::Check(const Tables& tables, const LoadErrors& loadErrors) {
     TableSummary summary;
     Checker(tables, loadErrors, summary).Run();
@@ -789,7 +810,7 @@ TableSummary TableChecker::Check(const Tables& tables, const LoadErrors& loadErr
     const ConfigBuild build = ConfigBuilder::Build(tables);
     summary.configBuilt = build.ok();
     if (!build.ok() && loadErrors.empty()) {
-        summary.problems.push_back({"", 0, 0, {}, build.error});
+        summary.problems.push_back({"", 0, 0, {}, build.error, {}, 0});
     }
     // Rows the game skips are found above already, unless the build knows a rule the checks
     // here do not.
@@ -798,7 +819,7 @@ TableSummary TableChecker::Check(const Tables& tables, const LoadErrors& loadErr
             summary.problems.begin(), summary.problems.end(),
             [&](const auto& p) { return !p.table.empty() && reason.starts_with(Quote(p.table)); });
         if (!known) {
-            summary.problems.push_back({"", 0, 0, {}, "the game skips a row: " + reason});
+            summary.problems.push_back({"", 0, 0, {}, "the game skips a row: " + reason, {}, 0});
         }
     }
     return summary;

@@ -517,9 +517,8 @@ void FrameLoop::EndAsyncIo() {
 
 std::shared_ptr<const ResourceRequest> FrameLoop::LoadTextAsync(const std::string& path) {
     auto request = std::make_shared<ResourceRequest>();
-    const std::filesystem::path root(platform_.ResourceRoot());
     BeginAsyncIo();
-    workers_.Enqueue([this, request, file = root / path] {
+    workers_.Enqueue([this, request, file = platform_.ResourceFile(path)] {
         std::optional<std::string> text;
         // A resource is named without its extension, as the game asks for it.
         for (const char* ext : {"", ".csv", ".txt", ".bytes"}) {

@@ -1,0 +1,158 @@
+#include "app/command_line.h"
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+#include <vector>
+
+#include "host/invariant.h"
+
+namespace pw::app {
+namespace {
+
+std::string Quoted(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
+
+}  // namespace
+
+CLI::Validator WholeNumber(std::int64_t minimum, std::int64_t maximum) {
+    const std::string accepted =
+        "a whole number from " + std::to_string(minimum) + " to " + std::to_string(maximum);
+    return CLI::Validator(
+        [=](std::string& input) -> std::string {
+            std::int64_t value = 0;
+            const auto [end, ec] =
+                std::from_chars(input.data(), input.data() + input.size(), value);
+            if (ec == std::errc() && end == input.data() + input.size() && value >= minimum &&
+                value <= maximum) {
+                return {};
+            }
+            return "takes " + accepted + ", not " + Quoted(input);
+        },
+        "");
+}
+
+CLI::Validator AnyWholeNumber() {
+    return CLI::Validator(
+        [](std::string& input) -> std::string {
+            std::uint64_t value = 0;
+            const auto [end, ec] =
+                std::from_chars(input.data(), input.data() + input.size(), value);
+            if (ec == std::errc() && end == input.data() + input.size()) {
+                return {};
+            }
+            return "takes a whole number from 0 to " +
+                   std::to_string(std::numeric_limits<std::uint64_t>::max()) + ", not " +
+                   Quoted(input);
+        },
+        "");
+}
+
+CLI::Validator NumberAbove(double minimum) {
+    return CLI::Validator(
+        [=](std::string& input) -> std::string {
+            const auto value = Invariant::ParseDouble(input);
+            if (value && std::isfinite(*value) && *value > minimum) {
+                return {};
+            }
+            return "takes a number above " + Invariant::Shortest(minimum) + ", not " +
+                   Quoted(input);
+        },
+        "");
+}
+
+std::string FailureMessage(const CLI::App* app, const CLI::Error& error) {
+    std::string text = error.what();
+    // "--spins: 1 required N missing": CLI11's words for an option given without its value.
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+        const auto colon = text.find(':');
+        if (colon != std::string::npos && text.find("missing", colon) != std::string::npos) {
+            text = text.substr(0, colon) + " needs a value";
+        }
+    }
+    // The commands parsed before the error say whose help to read.
+    std::string help = "prizewheel";
+    for (const CLI::App* at = app; at != nullptr;) {
+        const auto parsed = at->get_subcommands();
+        at = parsed.empty() ? nullptr : parsed.front();
+        if (at != nullptr) {
+            help += " " + at->get_name();
+        }
+    }
+    // "The following argument was not expected: --bogus"
+    if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+        const auto colon = text.find(": ");
+        text =
+            help + " does not take " + (colon == std::string::npos ? text : text.substr(colon + 2));
+    }
+    return text + "\nSee: " + help + " --help\n";
+}
+
+std::string CheckCommandWords(const CLI::App& root, int argc, const char* const* argv) {
+    const CLI::App* level = &root;
+    std::string path = "prizewheel";
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        const auto commands = level->get_subcommands([](const CLI::App*) { return true; });
+        if (commands.empty() || word.starts_with("-")) {
+            // Options, and what the command itself reads, are the parser's to judge.
+            return {};
+        }
+        const CLI::App* next = nullptr;
+        std::string names;
+        for (std::size_t k = 0; k < commands.size(); ++k) {
+            if (commands[k]->get_name() == word) {
+                next = commands[k];
+            }
+            names += (k == 0                     ? ""
+                      : k + 1 == commands.size() ? " or "
+                                                 : ", ") +
+                     commands[k]->get_name();
+        }
+        if (next == nullptr) {
+            return path + ": " + Quoted(word) + " is not a command; the commands are " + names +
+                   " (" + path + " --help)";
+        }
+        level = next;
+        path += " " + std::string(word);
+    }
+    const auto commands = level->get_subcommands([](const CLI::App*) { return true; });
+    if (!commands.empty()) {
+        std::string names;
+        for (std::size_t k = 0; k < commands.size(); ++k) {
+            names += (k == 0                     ? ""
+                      : k + 1 == commands.size() ? " or "
+                                                 : ", ") +
+                     commands[k]->get_name();
+        }
+        return path + " needs a command: " + names + " (" + path + " --help)";
+    }
+    return {};
+}
+
+std::string ProjectFile(std::string_view relative) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists(relative, ec)) {
+        return std::string(relative);
+    }
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) {
+        return std::string(relative);
+    }
+    for (fs::path dir = exe.parent_path(); !dir.empty(); dir = dir.parent_path()) {
+        const fs::path candidate = dir / relative;
+        if (fs::exists(candidate, ec)) {
+            return candidate.string();
+        }
+        if (dir == dir.parent_path()) {
+            break;
+        }
+    }
+    return std::string(relative);
+}
+
+}  // namespace pw::app
