@@ -1,12 +1,13 @@
 // Table tools for designers: read a table as the game reads it, pack a spreadsheet export, and
 // check the ten tables together.
 #include <rapidjson/encodings.h>
-#include <rapidjson/filewritestream.h>
 #include <rapidjson/memorystream.h>
-#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -86,7 +87,14 @@ std::size_t FirstNonUtf8(std::string_view text) {
     rapidjson::MemoryStream in(text.data(), text.size());
     while (in.Tell() < text.size()) {
         const std::size_t at = in.Tell();
-        if (static_cast<unsigned char>(text[at]) < 0x80) {
+        // Runs of plain ASCII, which is most of a table, eight bytes at a time.
+        std::uint64_t word = 0;
+        if (at + 8 <= text.size() &&
+            (std::memcpy(&word, text.data() + at, 8), (word & 0x8080808080808080ULL) == 0)) {
+            for (int k = 0; k < 8; ++k) {
+                in.Take();
+            }
+        } else if (static_cast<unsigned char>(text[at]) < 0x80) {
             in.Take();
         } else if (!rapidjson::UTF8<>::Validate(in, discard)) {
             return at;
@@ -95,37 +103,65 @@ std::size_t FirstNonUtf8(std::string_view text) {
     return std::string_view::npos;
 }
 
-// Rows as an indented JSON array on standard output, written as they come, so that a large
-// table never sits in memory a second time as JSON.
+// Rows as a JSON array on standard output, one row object per line, written as they come, so that
+// a large table never sits in memory a second time as JSON.
 class JsonRowWriter {
   public:
-    JsonRowWriter() : stream_(stdout, buffer_.data(), buffer_.size()), writer_(stream_) {
-        writer_.SetIndent(' ', 2);
-        writer_.StartArray();
-    }
+    JsonRowWriter() : writer_(buffer_) { buffer_.Put('['); }
 
     void Row(const CSVLoader::Names& names, std::span<const std::string_view> cells) {
+        if (keys_.empty()) {
+            // Every row has the same keys; they are escaped once, by the same writer rules.
+            for (const auto& name : names) {
+                rapidjson::StringBuffer key;
+                rapidjson::Writer<rapidjson::StringBuffer> escape(key);
+                escape.String(name.data(), static_cast<rapidjson::SizeType>(name.size()));
+                keys_.emplace_back(key.GetString(), key.GetSize());
+            }
+        }
+        // The array's own punctuation; each row is a complete JSON value of the writer's.
+        if (rows_++ > 0) {
+            buffer_.Put(',');
+        }
+        buffer_.Put('\n');
+        writer_.Reset(buffer_);
         writer_.StartObject();
         for (std::size_t k = 0; k < cells.size(); ++k) {
-            writer_.Key(names[k].data(), static_cast<rapidjson::SizeType>(names[k].size()));
+            writer_.RawValue(keys_[k].data(), keys_[k].size(), rapidjson::kStringType);
             writer_.String(cells[k].data(), static_cast<rapidjson::SizeType>(cells[k].size()));
         }
         writer_.EndObject();
+        if (buffer_.GetSize() >= kFlushAt) {
+            Flush();
+        }
     }
 
     void Finish() {
-        writer_.EndArray();
-        stream_.Put('\n');
-        stream_.Flush();
+        if (rows_ > 0) {
+            buffer_.Put('\n');
+        }
+        buffer_.Put(']');
+        buffer_.Put('\n');
+        Flush();
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
             Fail(std::string("cannot write standard output: ") + std::strerror(errno));
         }
     }
 
   private:
-    std::array<char, 64 * 1024> buffer_;
-    rapidjson::FileWriteStream stream_;
-    rapidjson::PrettyWriter<rapidjson::FileWriteStream> writer_;
+    static constexpr std::size_t kFlushAt = 256 * 1024;
+
+    void Flush() {
+        if (std::fwrite(buffer_.GetString(), 1, buffer_.GetSize(), stdout) != buffer_.GetSize()) {
+            Fail(std::string("cannot write standard output: ") + std::strerror(errno));
+        }
+        buffer_.Clear();
+    }
+
+    rapidjson::StringBuffer buffer_;
+    std::vector<std::string> keys_;
+    std::size_t rows_ = 0;
+    rapidjson::Writer<rapidjson::StringBuffer> writer_;
 };
 
 // Rows as the game reads them, and a warning for each line the format skipped or cut.

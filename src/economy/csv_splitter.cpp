@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "economy/csv_loader.h"
 
@@ -63,12 +64,23 @@ std::string CSVSplitter::RemoveCarriageReturns(std::string_view text) {
 }
 
 void CSVSplitter::RemoveCarriageReturns(std::string& text) {
-    const auto first = text.find('\r');
-    if (first == std::string::npos) {
+    // The stretches between carriage returns move down in one piece each.
+    char* const data = text.data();
+    const std::size_t size = text.size();
+    const auto* cr = static_cast<const char*>(std::memchr(data, '\r', size));
+    if (cr == nullptr) {
         return;
     }
-    text.erase(std::remove(text.begin() + static_cast<std::ptrdiff_t>(first), text.end(), '\r'),
-               text.end());
+    std::size_t write = static_cast<std::size_t>(cr - data);
+    std::size_t read = write + 1;
+    while (read < size) {
+        cr = static_cast<const char*>(std::memchr(data + read, '\r', size - read));
+        const std::size_t end = cr == nullptr ? size : static_cast<std::size_t>(cr - data);
+        std::memmove(data + write, data + read, end - read);
+        write += end - read;
+        read = end + 1;
+    }
+    text.resize(write);
 }
 
 }  // namespace pw
