@@ -288,19 +288,11 @@ void CSVLoader::ReadCsv(std::string_view text, const RowSink& sink, const NoteSi
     std::size_t rows = 0;
     const char* const end = text.data() + text.size();
     CSVSplitter::ForEachPiece(text, '\n', [&](std::string_view line) {
-        // Line numbers only matter to notes; counting them costs a scan of every line.
+        // A line feed inside a line is always inside quotes, so a line without quotes has none.
+        const std::size_t quotes = CSVSplitter::Count(line, '"');
         const std::size_t thisLine = lineNumber;
-        std::size_t breaks = 0;
-        if (note) {
-            for (const char* p = line.data();
-                 (p = static_cast<const char*>(std::memchr(
-                      p, '\n', static_cast<std::size_t>(line.data() + line.size() - p)))) !=
-                 nullptr;
-                 ++p) {
-                ++breaks;
-            }
-            lineNumber += breaks + 1;
-        }
+        const std::size_t breaks = quotes == 0 ? 0 : CSVSplitter::Count(line, '\n');
+        lineNumber += breaks + 1;
         const bool isHeader = index++ == 0;
         if (note && oddQuotes && breaks > 0) {
             note({TableLineNote::Kind::Quotes,
@@ -311,8 +303,11 @@ void CSVLoader::ReadCsv(std::string_view text, const RowSink& sink, const NoteSi
                       " read as one line: the file has an odd number of double quotes, so one "
                       "is never closed"});
         }
-        CSVSplitter::SplitFields(line, fields);
-        if (note && (CSVSplitter::Count(line, '"') % 2) != 0) {
+        fields.clear();
+        CSVSplitter::ForEachPiece(
+            line, ',', [&fields](std::string_view field) { fields.push_back(field); },
+            quotes % 2 != 0);
+        if (note && quotes % 2 != 0) {
             note({TableLineNote::Kind::Quotes,
                   thisLine,
                   0,

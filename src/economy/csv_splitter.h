@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pw {
@@ -22,6 +23,9 @@ class CSVSplitter {
     // pieces the vector forms below collect.
     template <typename Piece>
     static void ForEachPiece(std::string_view text, char separator, Piece&& piece);
+    // The same for a caller that already knows whether `text` holds an odd number of quotes.
+    template <typename Piece>
+    static void ForEachPiece(std::string_view text, char separator, Piece&& piece, bool oddQuotes);
 
     // Line feeds outside quotes. Carriage returns are ordinary characters here; the loader
     // removes them first.
@@ -84,11 +88,16 @@ inline std::size_t CSVSplitter::Count(std::string_view text, char c) {
 
 template <typename Piece>
 void CSVSplitter::ForEachPiece(std::string_view text, char separator, Piece&& piece) {
+    ForEachPiece(text, separator, std::forward<Piece>(piece), (Count(text, '"') % 2) != 0);
+}
+
+template <typename Piece>
+void CSVSplitter::ForEachPiece(std::string_view text, char separator, Piece&& piece,
+                               bool totalOdd) {
     const char* const data = text.data();
     const std::size_t size = text.size();
     // Quotes after a separator are even exactly when the quotes before it match the total's
     // parity.
-    const bool totalOdd = (Count(text, '"') % 2) != 0;
     bool beforeOdd = false;
     std::size_t start = 0;
     const auto visit = [&](std::size_t i) {
