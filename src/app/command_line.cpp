@@ -91,6 +91,19 @@ std::string FailureMessage(const CLI::App* app, const CLI::Error& error) {
     return text + "\nSee: " + help + " --help\n";
 }
 
+namespace {
+
+// "demo, play, save or tables"
+std::string CommandNames(const std::vector<const CLI::App*>& commands) {
+    std::string names;
+    for (std::size_t k = 0; k < commands.size(); ++k) {
+        names += (k == 0 ? "" : k + 1 == commands.size() ? " or " : ", ") + commands[k]->get_name();
+    }
+    return names;
+}
+
+}  // namespace
+
 std::string CheckCommandWords(const CLI::App& root, int argc, const char* const* argv) {
     const CLI::App* level = &root;
     std::string path = "prizewheel";
@@ -102,33 +115,21 @@ std::string CheckCommandWords(const CLI::App& root, int argc, const char* const*
             return {};
         }
         const CLI::App* next = nullptr;
-        std::string names;
-        for (std::size_t k = 0; k < commands.size(); ++k) {
-            if (commands[k]->get_name() == word) {
-                next = commands[k];
+        for (const CLI::App* command : commands) {
+            if (command->get_name() == word) {
+                next = command;
             }
-            names += (k == 0                     ? ""
-                      : k + 1 == commands.size() ? " or "
-                                                 : ", ") +
-                     commands[k]->get_name();
         }
         if (next == nullptr) {
-            return path + ": " + Quoted(word) + " is not a command; the commands are " + names +
-                   " (" + path + " --help)";
+            return path + ": " + Quoted(word) + " is not a command; the commands are " +
+                   CommandNames(commands) + " (" + path + " --help)";
         }
         level = next;
         path += " " + std::string(word);
     }
     const auto commands = level->get_subcommands([](const CLI::App*) { return true; });
     if (!commands.empty()) {
-        std::string names;
-        for (std::size_t k = 0; k < commands.size(); ++k) {
-            names += (k == 0                     ? ""
-                      : k + 1 == commands.size() ? " or "
-                                                 : ", ") +
-                     commands[k]->get_name();
-        }
-        return path + " needs a command: " + names + " (" + path + " --help)";
+        return path + " needs a command: " + CommandNames(commands) + " (" + path + " --help)";
     }
     return {};
 }

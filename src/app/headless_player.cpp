@@ -1,7 +1,5 @@
 #include "app/headless_player.h"
 
-#include "economy/config_builder.h"
-
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -17,6 +15,7 @@
 #include "economy/config_builder.h"
 #include "economy/csv_loading_manager.h"
 #include "economy/currency.h"
+#include "host/frame_loop.h"
 #include "host/log.h"
 #include "persistence/basic_card_save_manager.h"
 #include "persistence/inventory_manager.h"
@@ -177,14 +176,7 @@ std::string MissingTables(const std::filesystem::path& folder) {
     std::string missing;
     for (const auto sheet : ConfigBuilder::Sheets) {
         const std::string name(sheet.substr(sheet.find('/') + 1));
-        bool found = false;
-        for (const std::string& base : {name + "Binary", name}) {
-            for (const char* ext : {"", ".csv", ".txt", ".bytes"}) {
-                std::error_code ec;
-                found = found || std::filesystem::is_regular_file(folder / (base + ext), ec);
-            }
-        }
-        if (!found) {
+        if (!FindResourceFile(folder / (name + "Binary")) && !FindResourceFile(folder / name)) {
             missing += (missing.empty() ? "" : ", ") + name;
         }
     }

@@ -28,6 +28,7 @@
 #include "economy/csv_result.h"
 #include "economy/csv_splitter.h"
 #include "economy/table_checker.h"
+#include "host/frame_loop.h"
 #include "host/invariant.h"
 
 namespace pw::app {
@@ -251,19 +252,6 @@ void Pack(const TablesOptions& opt) {
 
 // --- check ---------------------------------------------------------------------------------
 
-// The extensions the host tries for a resource named without one.
-std::optional<fs::path> FindResource(const fs::path& base) {
-    for (const char* ext : {"", ".csv", ".txt", ".bytes"}) {
-        fs::path candidate = base;
-        candidate += ext;
-        std::error_code ec;
-        if (fs::is_regular_file(candidate, ec)) {
-            return candidate;
-        }
-    }
-    return std::nullopt;
-}
-
 TableProblem WholeTable(std::string_view table, std::string message) {
     TableProblem problem;
     problem.table = table;
@@ -312,8 +300,8 @@ std::vector<TableLineNote> Collect(std::vector<CSVData>& rows, std::string_view 
 // The game prefers the packed resource and falls back to the comma-separated one.
 void LoadTable(const fs::path& dir, std::string_view table, Loaded& out) {
     const std::string name(table.substr(table.find('/') + 1));
-    const auto packedFile = FindResource(dir / (name + "Binary"));
-    const auto csvFile = FindResource(dir / name);
+    const auto packedFile = FindResourceFile(dir / (name + "Binary"));
+    const auto csvFile = FindResourceFile(dir / name);
     Source source{std::string(table), "", ""};
     if (!packedFile && !csvFile) {
         out.errors.emplace(table, "no table file: neither " + (dir / (name + "Binary")).string() +
