@@ -32,54 +32,70 @@ CLI::Validator WholeNumber(std::int64_t minimum, std::int64_t maximum) {
             }
             return "takes " + accepted + ", not " + Quoted(input);
         },
-        "");
+        "", accepted);
 }
 
 CLI::Validator AnyWholeNumber() {
+    const std::string accepted =
+        "a whole number from 0 to " + std::to_string(std::numeric_limits<std::uint64_t>::max());
     return CLI::Validator(
-        [](std::string& input) -> std::string {
+        [=](std::string& input) -> std::string {
             std::uint64_t value = 0;
             const auto [end, ec] =
                 std::from_chars(input.data(), input.data() + input.size(), value);
             if (ec == std::errc() && end == input.data() + input.size()) {
                 return {};
             }
-            return "takes a whole number from 0 to " +
-                   std::to_string(std::numeric_limits<std::uint64_t>::max()) + ", not " +
-                   Quoted(input);
+            return "takes " + accepted + ", not " + Quoted(input);
         },
-        "");
+        "", accepted);
 }
 
 CLI::Validator NumberAbove(double minimum) {
+    const std::string accepted = "a number above " + Invariant::Shortest(minimum);
     return CLI::Validator(
         [=](std::string& input) -> std::string {
             const auto value = Invariant::ParseDouble(input);
             if (value && std::isfinite(*value) && *value > minimum) {
                 return {};
             }
-            return "takes a number above " + Invariant::Shortest(minimum) + ", not " +
-                   Quoted(input);
+            return "takes " + accepted + ", not " + Quoted(input);
         },
-        "");
+        "", accepted);
 }
 
 std::string FailureMessage(const CLI::App* app, const CLI::Error& error) {
     std::string text = error.what();
-    // "--spins: 1 required N missing": CLI11's words for an option given without its value.
-    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
-        const auto colon = text.find(':');
-        if (colon != std::string::npos && text.find("missing", colon) != std::string::npos) {
-            text = text.substr(0, colon) + " needs a value";
-        }
-    }
     // The commands parsed before the error say whose help to read.
     std::string help = "prizewheel";
+    const CLI::App* last = app;
     for (const CLI::App* at = app; at != nullptr;) {
         const auto parsed = at->get_subcommands();
         at = parsed.empty() ? nullptr : parsed.front();
         if (at != nullptr) {
             help += " " + at->get_name();
+            last = at;
+        }
+    }
+    // "--spins: 1 required N missing": CLI11's words for an option given without its value.
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+        const auto colon = text.find(':');
+        if (colon != std::string::npos && text.find("missing", colon) != std::string::npos) {
+            const std::string name = text.substr(0, colon);
+            text = name + " needs a value";
+            // Our checks are named by what they accept.
+            const CLI::Option* option = last->get_option_no_throw(name);
+            if (option != nullptr) {
+                try {
+                    const std::string accepted =
+                        const_cast<CLI::Option*>(option)->get_validator()->get_name();
+                    if (!accepted.empty()) {
+                        text += ": " + accepted;
+                    }
+                } catch (const CLI::OptionNotFound&) {
+                    // An option without a check takes any text.
+                }
+            }
         }
     }
     // "The following argument was not expected: --bogus"
