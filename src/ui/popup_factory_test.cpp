@@ -383,6 +383,28 @@ TEST_F(VictoryPopupTest, AStandardWinListsEveryAmountOnItsOwnLineAndIsHiddenOnOk
     EXPECT_EQ(again, 1);
 }
 
+TEST_F(VictoryPopupTest, AWinWhoseOkShowsThePopupAgainLeavesItOpenForTheNextOk) {
+    // MegaWin falls back to the Standard popup that is being confirmed.
+    int first = 0, second = 0;
+    VictoryPopupBehaviour* popup = factory_->ShowVictoryPopup(VictoryType::Standard, Win(), [&] {
+        ++first;
+        factory_->ShowVictoryPopup(VictoryType::MegaWin, {{Currency::Coin, 5}}, [&] { ++second; });
+    });
+    host().RunFor(1);
+    Press(*popup->okAction.get());
+    host().RunFor(1);
+    EXPECT_EQ(first, 1);
+    EXPECT_TRUE(popup->gameObject().activeSelf());
+    EXPECT_FALSE(popup->hiding());
+    EXPECT_EQ(popup->okAction->onClick.listenerCount(), 1u);
+    EXPECT_EQ(popup->rewardText->text, "<sprite index=1>5\n");
+    Press(*popup->okAction.get());
+    host().RunFor(1);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 1);
+    EXPECT_FALSE(popup->gameObject().activeSelf());
+}
+
 struct ListCase {
     VictoryType type;
     bool receivesList;
