@@ -9,6 +9,7 @@
 
 #include "host/file_url.h"
 #include "host/log.h"
+#include "host/screen_space.h"
 
 namespace pw {
 namespace {
@@ -168,6 +169,17 @@ void HeadlessHost::PointerUp(HostObject& target) {
 }
 void HeadlessHost::Click(HostObject& target) {
     loop_->QueuePointer(target, FrameLoop::PointerEvent::Click);
+}
+void HeadlessHost::ClickAt(Vec2 screenPoint) {
+    loop_->QueuePointer(screenPoint, FrameLoop::PointerEvent::Click);
+}
+
+bool HeadlessHost::CanPress(HostObject& target) const {
+    if (!target.activeInHierarchy()) {
+        return false;
+    }
+    HostObject* handler = PointerHandlerOf(target);
+    return handler != nullptr && PointerReceiverAt(*loop_, ScreenPosition(target)) == handler;
 }
 
 double HeadlessHost::AudioClipLength(const std::string& clip) const {
