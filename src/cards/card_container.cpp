@@ -11,6 +11,7 @@
 #include "core/game_debug_console.h"
 #include "core/game_hooks.h"
 #include "core/global_callbacks.h"
+#include "core/timer_utility.h"
 #include "economy/csv_loading_manager.h"
 #include "host/log.h"
 #include "persistence/basic_card_save_manager.h"
@@ -101,9 +102,11 @@ FrameRoutine CardContainer::Rebuild() {
     co_await Seconds{1};
     co_await BuildStack();
     // A level-up on the last card moves on to no next card; without this the player would be
-    // left with no cards, no wheel and no cooldown until the next start.
+    // left with no cards, no wheel and no cooldown until the next start. A cooldown already
+    // running (a level-up while out of cards) keeps its end: the player waits for that one.
     BasicCardSaveManager* basic = BasicCards();
-    if (basic != nullptr && basic->GetAvailable() <= 0) {
+    if (basic != nullptr && basic->GetAvailable() <= 0 &&
+        DateTime(basic->GetRefreshTimeInTicks()) <= TimerUtility::CurrentTime()) {
         ShowNextCard();
     }
 }
