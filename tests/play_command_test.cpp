@@ -132,7 +132,7 @@ TEST_F(PlayCommandTest, TheSameSeedAndStartGiveTheSameRunAndASecondRunContinues)
 }
 
 TEST_F(PlayCommandTest, SlotsSpinsArePaidWithSlotsSpinsThenCoins) {
-    const Run run = Play({"--offline", "--spins", "30", "--slots", "12", "--seed", "5", "--start",
+    const Run run = Play({"--offline", "--spins", "30", "--slots", "20", "--seed", "5", "--start",
                           "2026-03-10T09:00:00Z"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const auto slots = run.Events("slots");
@@ -158,7 +158,13 @@ TEST_F(PlayCommandTest, SlotsSpinsArePaidWithSlotsSpinsThenCoins) {
         if (win) {
             EXPECT_EQ(targets, std::vector<int>(3, s["rewardIndex"].get<int>()));
         } else {
-            EXPECT_FALSE(targets[0] == targets[1] && targets[1] == targets[2]);
+            // The shipped table's losing rows are its first three, which show no symbol: a
+            // losing spin stops every reel on one of them and collects nothing.
+            for (int t : targets) {
+                EXPECT_GE(t, 0);
+                EXPECT_LT(t, 3);
+            }
+            EXPECT_EQ(s["collected"], 0);
         }
         // Every spin raises the jackpot by the coin price.
         if (jackpot >= 0) {
@@ -168,7 +174,7 @@ TEST_F(PlayCommandTest, SlotsSpinsArePaidWithSlotsSpinsThenCoins) {
         EXPECT_LE(s["minigame"].get<int>(), 6);  // MaxSlotsMinigameItems of the shipped tables
     }
     const auto stopped = run.Events("slotsStopped");
-    EXPECT_TRUE(slots.size() == 12u || stopped.size() == 1u);
+    EXPECT_TRUE(slots.size() == 20u || stopped.size() == 1u);
     const auto end = run.Events("end");
     ASSERT_EQ(end.size(), 1u);
     EXPECT_EQ(end[0]["slots"], static_cast<int>(slots.size()));
