@@ -217,6 +217,10 @@ std::shared_ptr<const AudioClipRequest> HeadlessHost::LoadAudioClipAsync(
 }
 
 void HeadlessHost::OnAudioPlayed(const std::string& clip, float pitch, float volume, bool loop) {
+    // A long session plays sounds without end: the oldest half goes when the record is full.
+    if (played_.size() >= kMaxPlayedKept) {
+        played_.erase(played_.begin(), played_.begin() + kMaxPlayedKept / 2);
+    }
     played_.push_back({clip, pitch, volume, loop, now()});
 }
 

@@ -79,6 +79,8 @@ class HeadlessHost : public HostPlatform {
     void SetDeviceUtc(DateTime utc);
     // Also the length of a clip loaded from an address: the clip is named by its address.
     void SetClipLength(const std::string& clip, double seconds) { clipLengths_[clip] = seconds; }
+    // The sounds played, oldest first: the last kMaxPlayedKept at most, so memory stays flat.
+    static constexpr std::size_t kMaxPlayedKept = 20000;
     const std::vector<PlayedSound>& playedSounds() const { return played_; }
     void ClearPlayedSounds() { played_.clear(); }
 
