@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "child_process.h"
@@ -45,10 +46,13 @@ class PlayCommandTest : public ::testing::Test {
         }
     };
 
-    Run Play(std::vector<std::string> args, fs::path data = testing::SourceDir() / "Data") {
-        std::vector<std::string> argv{
-            exe_,     "play",        "--settings", settings_.string(),
-            "--data", data.string(), "--save-dir", (dir_.path() / "save").string()};
+    Run Play(std::vector<std::string> args, fs::path data = testing::SourceDir() / "Data",
+             fs::path saveDir = {}) {
+        if (saveDir.empty()) {
+            saveDir = dir_.path() / "save";
+        }
+        std::vector<std::string> argv{exe_,     "play",        "--settings", settings_.string(),
+                                      "--data", data.string(), "--save-dir", saveDir.string()};
         argv.insert(argv.end(), args.begin(), args.end());
         const auto result = testing::RunProcess(argv);
         Run run{result.exitCode, {}, result.out, result.err};
@@ -247,6 +251,86 @@ TEST_F(PlayCommandTest, RefusesWhatItCannotPlay) {
     EXPECT_NE(badData.err.find("--data"), std::string::npos);
     const Run badStart = Play({"--offline", "--start", "yesterday"});
     EXPECT_EQ(badStart.exitCode, 1);
+}
+
+TEST_F(PlayCommandTest, ASaveFolderThatIsNoFolderIsAClearError) {
+    const fs::path file = dir_.path() / "a-file";
+    testing::WriteBytes(file, "not a folder");
+    for (const fs::path& saveDir : {file, fs::path("/dev/null"), file / "below"}) {
+        SCOPED_TRACE(saveDir.string());
+        const Run run = Play({"--offline", "--spins", "1"}, testing::SourceDir() / "Data", saveDir);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.err.find("--save-dir"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_EQ(testing::ReadBytes(file), "not a folder");
+}
+
+TEST_F(PlayCommandTest, ASaveFileThatIsAFolderStopsTheGameAndIsLeftAlone) {
+    fs::create_directories(dir_.path() / "save" / "mdata.dat" / "inside");
+    const Run run = Play({"--offline", "--spins", "1"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("mdata.dat: it is not a regular file"), std::string::npos) << run.err;
+    EXPECT_TRUE(run.Events("spin").empty());
+    EXPECT_TRUE(fs::is_directory(dir_.path() / "save" / "mdata.dat" / "inside"));
+}
+
+// A save that does not decode is no reason to lose it: it is kept aside, the operator is told,
+// and the new game starts as before.
+TEST_F(PlayCommandTest, AnUndecodableSaveIsKeptAsideWithAWarningAndANewGameStarts) {
+    const auto otherPassPhrase =
+        SaveFileCodec::Encode(R"({"basic":{"tier":3}})", "another pass phrase 1234567890");
+    ASSERT_TRUE(otherPassPhrase.ok());
+    std::string noise(700, '\0');
+    for (std::size_t i = 0; i < noise.size(); ++i) {
+        noise[i] = static_cast<char>((i * 131 + 7) % 251);
+    }
+    const std::pair<const char*, std::string> cases[] = {
+        {"random bytes", noise},
+        {"another pass phrase",
+         std::string(otherPassPhrase.bytes.begin(), otherPassPhrase.bytes.end())},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        fs::remove_all(dir_.path() / "save");
+        fs::create_directories(dir_.path() / "save");
+        testing::WriteBytes(dir_.path() / "save" / "mdata.dat", bytes);
+        const Run run = Play({"--offline", "--spins", "3", "--seed", "2"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.Events("spin").size(), 3u);
+        EXPECT_NE(run.err.find("[warning]"), std::string::npos) << run.err;
+        EXPECT_NE(
+            run.err.find("kept as " + (dir_.path() / "save" / "mdata.dat.unreadable-1").string()),
+            std::string::npos)
+            << run.err;
+        EXPECT_EQ(testing::ReadBytes(dir_.path() / "save" / "mdata.dat.unreadable-1"), bytes);
+        const auto end = run.Events("end");
+        ASSERT_EQ(end.size(), 1u);
+        EXPECT_EQ(end[0]["save"]["basic"]["tier"], 0);
+    }
+}
+
+TEST_F(PlayCommandTest, ASavedTierBeyondTheTierTablePlaysTheLastTier) {
+    const auto save =
+        SaveFileCodec::Encode(R"({"basic":{"tier":1000000,"discovered":true}})", kPassPhrase);
+    ASSERT_TRUE(save.ok());
+    fs::create_directories(dir_.path() / "save");
+    testing::WriteBytes(dir_.path() / "save" / "mdata.dat",
+                        std::string(save.bytes.begin(), save.bytes.end()));
+    const Run run = Play({"--offline", "--spins", "3", "--seed", "2"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto spins = run.Events("spin");
+    ASSERT_EQ(spins.size(), 3u);
+    const int tier = spins[0]["tier"].get<int>();
+    EXPECT_GT(tier, 0);
+    EXPECT_LT(tier, 1000000);
+    for (const auto& spin : spins) {
+        EXPECT_EQ(spin["tier"], tier);
+    }
+    EXPECT_NE(run.err.find("the saved tier 1000000 is not in the tier table; playing tier " +
+                           std::to_string(tier)),
+              std::string::npos)
+        << run.err;
 }
 
 }  // namespace
