@@ -11,7 +11,6 @@
 #include "core/game_debug_console.h"
 #include "core/game_hooks.h"
 #include "core/global_callbacks.h"
-#include "core/timer_utility.h"
 #include "economy/csv_loading_manager.h"
 #include "host/log.h"
 #include "persistence/basic_card_save_manager.h"
@@ -66,6 +65,7 @@ void CardContainer::OnDisable() {
 FrameRoutine CardContainer::StartUp() {
     co_await Until{[] { return BasicCards() != nullptr; }};
     co_await Until{[] { return Configuration() != nullptr; }};
+    cooldownStarted_ = BasicCards()->GetAvailable() <= 0;
     co_await BuildStack();
 }
 
@@ -103,10 +103,10 @@ FrameRoutine CardContainer::Rebuild() {
     co_await BuildStack();
     // A level-up on the last card moves on to no next card; without this the player would be
     // left with no cards, no wheel and no cooldown until the next start. A cooldown already
-    // running (a level-up while out of cards) keeps its end: the player waits for that one.
+    // started (a level-up while out of cards) keeps its end: the player waits for that one.
+    // (The saved end alone cannot tell: a device clock set back leaves a spent end ahead.)
     BasicCardSaveManager* basic = BasicCards();
-    if (basic != nullptr && basic->GetAvailable() <= 0 &&
-        DateTime(basic->GetRefreshTimeInTicks()) <= TimerUtility::CurrentTime()) {
+    if (basic != nullptr && basic->GetAvailable() <= 0 && !cooldownStarted_) {
         ShowNextCard();
     }
 }
@@ -163,6 +163,7 @@ void CardContainer::RemoveTopCard() {
 }
 
 void CardContainer::OnCardPlayed(FeaturePlayedResult playResult) {
+    cooldownStarted_ = false;
     if (BasicCardSaveManager* basic = BasicCards()) {
         basic->AddAvailable(-1);
         basic->AddPlayed(1);
@@ -307,6 +308,7 @@ FrameRoutine CardContainer::NextCardAfterFrame() {
     co_await EndOfFrame{};
     BasicCardSaveManager* basic = BasicCards();
     if (basic == nullptr || basic->GetAvailable() <= 0) {
+        cooldownStarted_ = true;
         GlobalCallbacks::OutOfCardsDlg.NotifyAction();
     } else {
         ActivateWheel();
@@ -314,6 +316,7 @@ FrameRoutine CardContainer::NextCardAfterFrame() {
 }
 
 void CardContainer::ActivateWheel() {
+    cooldownStarted_ = false;
     GlobalCallbacks::OnShowLuckyWheel.NotifyAction();
 }
 

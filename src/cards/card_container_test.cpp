@@ -223,8 +223,8 @@ TEST_F(CardContainerTest, ALevelUpOnTheLastCardStartsTheCooldownOnceTheStackIsRe
 }
 
 TEST_F(CardContainerTest, ALevelUpWhileOutOfCardsKeepsTheRunningCooldown) {
-    // Out of cards with three hours to wait, and the coins for the next tier already there.
-    const DateTime end = TimerUtility::CurrentTime() + TimeSpan::FromSeconds(3 * 3600);
+    // Out of cards with 45 minutes to wait, and the coins for the next tier already there.
+    const DateTime end = TimerUtility::CurrentTime() + TimeSpan::FromSeconds(2700);
     StartCards([end](SaveObject& save) {
         save.basic.available = 0;
         save.basic.refresh = end.Ticks();
@@ -238,7 +238,7 @@ TEST_F(CardContainerTest, ALevelUpWhileOutOfCardsKeepsTheRunningCooldown) {
     EXPECT_TRUE(PlaceholderShown());
     ExpectCountdown(end);
     // The cooldown ends when it always would have, and play goes on.
-    host().RunFor(3 * 3600 - 10);
+    host().RunFor(2700 - 15);
     EXPECT_EQ(Basic().available, 0);
     host().RunFor(15);
     EXPECT_EQ(Basic().available, 20);
@@ -247,11 +247,16 @@ TEST_F(CardContainerTest, ALevelUpWhileOutOfCardsKeepsTheRunningCooldown) {
     EXPECT_EQ(events_.outOfCards, 0);
 }
 
-TEST_F(CardContainerTest, ALevelUpOnTheLastCardAfterAnEndedCooldownStartsANewOne) {
-    // The last cooldown ended long ago; this allowance's last card levels up.
-    StartCards([](SaveObject& save) {
+// Where the last cooldown's end lies when this allowance's last card levels up: behind, or,
+// with the device clock set back since, still ahead. Either way the card starts its own.
+class LastCardLevelUpTest : public CardContainerTest,
+                            public ::testing::WithParamInterface<double> {};
+
+TEST_P(LastCardLevelUpTest, ALevelUpOnTheLastCardStartsItsOwnCooldown) {
+    const double endIn = GetParam();
+    StartCards([endIn](SaveObject& save) {
         save.basic.available = 1;
-        save.basic.refresh = (TimerUtility::CurrentTime() - TimeSpan::FromSeconds(86400)).Ticks();
+        save.basic.refresh = (TimerUtility::CurrentTime() + TimeSpan::FromSeconds(endIn)).Ticks();
     });
     Play({{Currency::Coin, 150}});
     Confirm();
@@ -262,6 +267,8 @@ TEST_F(CardContainerTest, ALevelUpOnTheLastCardAfterAnEndedCooldownStartsANewOne
     EXPECT_GT(refresh, TimerUtility::CurrentTime() + TimeSpan::FromSeconds(3590));
     EXPECT_TRUE(PlaceholderShown());
 }
+
+INSTANTIATE_TEST_SUITE_P(LastEnd, LastCardLevelUpTest, ::testing::Values(-86400.0, 1800.0));
 
 TEST_F(CardContainerTest, TheLastCardEndsInOneOutOfCardsAndACountdownThatRefills) {
     StartCards([](SaveObject& save) { save.basic.available = 1; });
