@@ -66,15 +66,24 @@ class HeadlessHost : public HostPlatform {
     void Quit();
     bool quit() const { return quit_; }
 
+    // A finger on the middle of the target as it lies when the next frame dispatches the
+    // press: it lands on whatever is topmost there, as on a screen (nothing, when the target
+    // is switched off by then). A release goes to what its press landed on.
     void PointerDown(HostObject& target);
     void PointerUp(HostObject& target);
     void Click(HostObject& target);
+    // A tap on a point of the screen, in pixels from the bottom left.
+    void ClickAt(Vec2 screenPoint);
+    // Whether a press aimed at the target would reach it (nothing covers it).
+    bool CanPress(HostObject& target) const;
 
     void SetNetworkReachable(bool reachable) { reachable_ = reachable; }
     // Moves the device clock (it may go backwards); the virtual clock keeps running from there.
     void SetDeviceUtc(DateTime utc);
     // Also the length of a clip loaded from an address: the clip is named by its address.
     void SetClipLength(const std::string& clip, double seconds) { clipLengths_[clip] = seconds; }
+    // The sounds played, oldest first: the last kMaxPlayedKept at most, so memory stays flat.
+    static constexpr std::size_t kMaxPlayedKept = 20000;
     const std::vector<PlayedSound>& playedSounds() const { return played_; }
     void ClearPlayedSounds() { played_.clear(); }
 
