@@ -59,7 +59,7 @@ class TrackingManager : public ServiceSingleton<TrackingManager>, public Trackin
     void TrackCoins(double valueChange, const std::string& source) override;
     void TrackDollars(double valueChange) override;
     void TrackCoinsFromAdjoe(std::int32_t coinValue);
-    void TrackUserScreenTimeInMinutes(std::int32_t minutes);
+    void TrackUserScreenTimeInMinutes(std::int32_t minutes) override;
     void TrackPayoutCardClaimed(std::int32_t itemId, std::int32_t cost,
                                 const std::string& value) override;
     // A snapshot of the payouts: from the payout list and from the wallet's log.

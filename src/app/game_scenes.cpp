@@ -2,6 +2,7 @@
 
 #include "analytics/tracking_manager.h"
 #include "cards/cards_screen.h"
+#include "cards/rate_manager.h"
 #include "cards/reward_generator.h"
 #include "core/animation_curve_holder.h"
 #include "core/game_debug_console.h"
@@ -21,8 +22,12 @@
 #include "persistence/save_manager.h"
 #include "slots/slots_screen.h"
 #include "ui/canvas.h"
+#include "ui/local_notifications_manager.h"
+#include "ui/menu_header_layout.h"
 #include "ui/popup_factory.h"
+#include "ui/runtime_values.h"
 #include "ui/screen_window.h"
+#include "ui/settings_submenu.h"
 #include "ui/sound_manager.h"
 #include "ui/victory_popup_behaviour.h"
 #include "ui/window_factory.h"
@@ -33,6 +38,13 @@ namespace {
 template <class T>
 void Service(FrameLoop& loop, const char* name) {
     loop.CreateObject(name).AddComponent<T>();
+}
+
+// The UI shell's services: the run-time values and the reminders.
+void BuildShellServices(FrameLoop& loop) {
+    Service<LocalNotificationsManager>(loop, "LocalNotificationsManager");
+    Service<RuntimeValues>(loop, "RuntimeValues");
+    Service<RateManager>(loop, "RateManager");
 }
 }  // namespace
 
@@ -58,18 +70,13 @@ void BuildPreloader(FrameLoop& loop) {
     Service<AdjoeSaveManager>(loop, "AdjoeSaveManager");
     Service<RewardGenerator>(loop, "RewardGenerator");
     Service<SoundManager>(loop, "SoundManager");
+    BuildShellServices(loop);
 }
 
 void BuildMainMenu(FrameLoop& loop) {
     HostObject& canvasObject = loop.CreateObject("Canvas");
     canvasObject.rect().sizeDelta = loop.screenSize();
     canvasObject.AddComponent<Canvas>();
-
-    // The header's places; its displays come with their own issue.
-    HostObject& header = loop.CreateObject("Header", &canvasObject);
-    for (const char* place : {"Level", "Coins", "Dollars", "Wallet", "Vault"}) {
-        loop.CreateObject(place, &header).AddComponent<Label>();
-    }
 
     HostObject& windows = loop.CreateObject("Windows", &canvasObject);
     windows.rect().sizeDelta = loop.screenSize();
@@ -102,6 +109,8 @@ void BuildMainMenu(FrameLoop& loop) {
     }
 
     BuildFeatureBar(loop, canvasObject);
+    // Over the windows, under the popups.
+    BuildMenuHeader(canvasObject);
     // The main screen's entry to the slots (shown once the player has made a payout).
     if (cardsPanel != nullptr && slotsMachine != nullptr) {
         BuildLuckySlotsEntry(loop, *cardsPanel, *slotsMachine);
@@ -116,6 +125,7 @@ void BuildMainMenu(FrameLoop& loop) {
     windowFactoryObject.SetActive(true);
 
     RegisterCardsPopupTemplates();
+    RegisterSettingsSubmenuTemplate();
     BuildPopupFactory(loop, canvasObject);
 }
 

@@ -1,5 +1,6 @@
 #include "app/headless_player.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -7,6 +8,7 @@
 #include <utility>
 
 #include "app/game_scenes.h"
+#include "app/shell_report.h"
 #include "cards/feature_played_result.h"
 #include "cards/levelup_popup_behaviour.h"
 #include "core/global_callbacks.h"
@@ -243,7 +245,28 @@ bool HeadlessPlayer::Start(std::string* why) {
     reporter_ = std::make_unique<PlayReporter>();
     reporter_->NotePrizes();
     reporter_->Listen(*PopupFactory::instance());
+    StartShellReports();
     return true;
+}
+
+void HeadlessPlayer::StartShellReports() {
+    startedAt_ = 0;
+    std::sort(options_.pauseAt.begin(), options_.pauseAt.end());
+    auto& reporter =
+        host_->loop().CreateObject("PlayerHeaderReport").AddComponent<HeaderReporter>();
+    reporter.Report();
+}
+
+bool HeadlessPlayer::PauseDue() const {
+    return pausesDone_ < options_.pauseAt.size() &&
+           host_->now() - startedAt_ >= options_.pauseAt[pausesDone_];
+}
+
+void HeadlessPlayer::PauseIfDue() {
+    while (PauseDue()) {
+        ++pausesDone_;
+        PauseAndReport(*host_, options_.pauseFor);
+    }
 }
 
 // Presses the confirming button of an open popup, as a person can: ok on victories and
@@ -338,18 +361,25 @@ void HeadlessPlayer::HoldSpin() {
 
 // Out of cards: the cooldown runs out on virtual time and the wheel comes back.
 bool HeadlessPlayer::WaitForCards() {
-    return host_->RunUntil(
-        [] {
-            return Available() > 0 && Wheel() != nullptr &&
-                   Wheel()->gameObject().activeInHierarchy();
-        },
-        7 * 86400.0);
+    const double until = host_->now() + 7 * 86400.0;
+    const auto back = [] {
+        return Available() > 0 && Wheel() != nullptr && Wheel()->gameObject().activeInHierarchy();
+    };
+    while (!back()) {
+        if (host_->now() > until) {
+            return false;
+        }
+        host_->RunUntil([&] { return back() || PauseDue(); }, until - host_->now());
+        PauseIfDue();
+    }
+    return true;
 }
 
 bool HeadlessPlayer::Play(std::string* why) {
     const int target = options_.spins;
     int idle = 0;
     while (reporter_->spins < target && !host_->quit()) {
+        PauseIfDue();
         const int before = reporter_->spins;
         if (ConfirmOpenPopup()) {
             idle = 0;

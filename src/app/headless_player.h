@@ -5,6 +5,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "core/build_settings.h"
 #include "host/headless/headless_host.h"
@@ -22,6 +23,9 @@ struct PlayOptions {
     std::string dataDir = "Data";
     std::string saveDir = ".prizewheel/save";
     std::string settingsPath = "config/settings.local.json";
+    // Virtual seconds from the start at which the game goes to the background, and for how long.
+    std::vector<double> pauseAt;
+    double pauseFor = 3600;
 };
 
 class PlayReporter;
@@ -57,12 +61,18 @@ class HeadlessPlayer {
     void HoldSpin();
     bool WaitForCards();
     bool PlaySlots(std::string* why);
+    // The UI shell's part of the run: the header report and the pauses asked for.
+    void StartShellReports();
+    bool PauseDue() const;
+    void PauseIfDue();
 
     PlayOptions options_;
     BuildSettings settings_;
     std::unique_ptr<HeadlessHost> host_;
     std::unique_ptr<PlayReporter> reporter_;
     int slotsPlayed_ = 0;
+    std::size_t pausesDone_ = 0;
+    double startedAt_ = 0;
 };
 
 // One JSON line on stdout.

@@ -123,6 +123,12 @@ void AddPlayCommand(CLI::App& root) {
     cmd->add_option("--save-dir", opt->saveDir, "Folder of the save file")
         ->type_name("DIR")
         ->capture_default_str();
+    cmd->add_option("--pause-at", opt->pauseAt,
+                    "Send the game to the background at these virtual seconds from the start")
+        ->check(CLI::NonNegativeNumber);
+    cmd->add_option("--pause-for", opt->pauseFor, "Virtual seconds each pause lasts")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
     cmd->add_option("--settings", opt->settingsPath, "Settings file")
         ->type_name("FILE")
         ->capture_default_str();

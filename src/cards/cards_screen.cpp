@@ -11,6 +11,7 @@
 #include "cards/no_cards_placeholder.h"
 #include "cards/prize_card_visual_container.h"
 #include "cards/prize_progress.h"
+#include "cards/rate_popup.h"
 #include "cards/reveal_animation_camera.h"
 #include "cards/scratch_card_lock.h"
 #include "cards/tier_levelup.h"
@@ -170,6 +171,7 @@ void RegisterCardsPopupTemplates() {
     PopupFactory::RegisterTemplate(
         std::string(PopupTemplateNames::ChanceTablePopup),
         [](HostObject& parent) -> BasePopup& { return BuildChanceTablePopup(parent); });
+    RegisterRatePopupTemplate();
 }
 
 std::vector<ComponentRef<VictoryPopupBehaviour>> BuildVictoryPopups(HostObject& factoryObject) {

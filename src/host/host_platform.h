@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/date_time.h"
+#include "host/phone_services.h"
 #include "host/platform_sdks.h"
 
 namespace pw {
@@ -51,6 +52,9 @@ class HostPlatform {
     virtual AttributionSdk* Attribution() { return nullptr; }
     virtual PushMessagingSdk* PushMessaging() { return nullptr; }
     virtual AdMediationSdk* AdMediation() { return nullptr; }
+    virtual PhoneNotificationService* Notifications() { return nullptr; }
+    virtual StoreReviewService* StoreReview() { return nullptr; }
+    virtual OutsideLinks* Links() { return nullptr; }
 
     // Length in seconds of a sound clip, at pitch 1.
     virtual double AudioClipLength(const std::string& clip) const = 0;

@@ -49,6 +49,8 @@ class TrackingService : public ServiceLink<TrackingService> {
         (void)rewardType, (void)amount;
     }
     virtual void TrackNewTierUnlocked(std::int32_t itemID) { (void)itemID; }
+    // The player's time in the game reached 15, 30 or 60 minutes.
+    virtual void TrackUserScreenTimeInMinutes(std::int32_t minutes) { (void)minutes; }
     virtual void TrackFaceVerificationAccept(std::int32_t counter) { (void)counter; }
     virtual void TrackFaceVerificationCancel(std::int32_t counter) { (void)counter; }
 };

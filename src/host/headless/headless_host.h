@@ -9,6 +9,7 @@
 
 #include "host/date_time.h"
 #include "host/frame_loop.h"
+#include "host/headless/recorded_phone_services.h"
 #include "host/headless/scripted_sdks.h"
 #include "host/host_platform.h"
 
@@ -90,6 +91,10 @@ class HeadlessHost : public HostPlatform {
     ScriptedAttribution& scriptedAttribution() { return attribution_; }
     ScriptedPushMessaging& scriptedPush() { return push_; }
     ScriptedAdMediation& scriptedAdMediation() { return adMediation_; }
+    // The phone's notification service, store review and outside links: they record.
+    RecordedNotifications& notifications() { return notifications_; }
+    RecordedStoreReview& storeReview() { return storeReview_; }
+    RecordedOutsideLinks& links() { return links_; }
     // Moves the device clock (it may go backwards); the virtual clock keeps running from there.
     void SetDeviceUtc(DateTime utc);
     // Also the length of a clip loaded from an address: the clip is named by its address.
@@ -118,6 +123,9 @@ class HeadlessHost : public HostPlatform {
     AttributionSdk* Attribution() override { return &attribution_; }
     PushMessagingSdk* PushMessaging() override { return &push_; }
     AdMediationSdk* AdMediation() override { return &adMediation_; }
+    PhoneNotificationService* Notifications() override { return &notifications_; }
+    StoreReviewService* StoreReview() override { return &storeReview_; }
+    OutsideLinks* Links() override { return &links_; }
     double AudioClipLength(const std::string& clip) const override;
     // Only "file:" addresses of readable local files give a clip; nothing is downloaded.
     std::shared_ptr<const AudioClipRequest> LoadAudioClipAsync(const std::string& address) override;
@@ -138,6 +146,9 @@ class HeadlessHost : public HostPlatform {
     ScriptedAttribution attribution_;
     ScriptedPushMessaging push_;
     ScriptedAdMediation adMediation_;
+    RecordedNotifications notifications_;
+    RecordedStoreReview storeReview_;
+    RecordedOutsideLinks links_;
     bool quit_ = false;
     std::string deviceId_;
     std::map<std::string, double> clipLengths_;
