@@ -360,3 +360,35 @@ TEST_F(PlayCommandTest, ASavedTierBeyondTheTierTablePlaysTheLastTier) {
 
 }  // namespace
 }  // namespace pw
+
+namespace pw {
+namespace {
+
+TEST_F(PlayCommandTest, HeaderLinesFollowTheCoinsAndEachPauseLeavesOneReminder) {
+    const Run run =
+        Play({"--offline", "--spins", "8", "--seed", "5", "--start", "2026-12-23T08:00:00Z",
+              "--pause-at", "10", "--pause-at", "40", "--pause-for", "3600"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto headers = run.Events("header");
+    ASSERT_GE(headers.size(), 2u);
+    EXPECT_EQ(headers.front()["level"], "1");
+    EXPECT_EQ(headers.front()["nextLevel"], "Level 2");
+    EXPECT_EQ(headers.front()["vouchers"], "0");
+    // The last header shows the coins of the last spin.
+    const auto spins = run.Events("spin");
+    ASSERT_EQ(spins.size(), 8u);
+    const double coins = spins.back()["coins"];
+    EXPECT_EQ(headers.back()["coins"], std::to_string(static_cast<long long>(coins)));
+
+    const auto pauses = run.Events("pause");
+    ASSERT_EQ(pauses.size(), 2u);
+    for (const auto& pause : pauses) {
+        ASSERT_EQ(pause["reminders"].size(), 1u) << pause.dump();
+        EXPECT_EQ(pause["reminders"][0]["title"], "Win real money!");
+    }
+    // The second pause moved the reminder: two days after it, not after the first.
+    EXPECT_NE(pauses[0]["reminders"][0]["fireTime"], pauses[1]["reminders"][0]["fireTime"]);
+}
+
+}  // namespace
+}  // namespace pw

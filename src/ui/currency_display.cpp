@@ -1,6 +1,8 @@
 #include "ui/currency_display.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 #include "core/global_callbacks.h"
@@ -46,8 +48,13 @@ void CurrencyDisplay::Show(double value) {
     }
 }
 
+// The wallet reads -1 until the backend has answered; a counter shows no vouchers then.
+static std::int32_t ShownWallet() {
+    return std::max(0, WalletService::Current().WalletAmount());
+}
+
 void CurrencyDisplay::ShowWallet() {
-    Show(WalletService::Current().WalletAmount());
+    Show(ShownWallet());
 }
 
 void CurrencyDisplay::OnEnable() {
@@ -55,7 +62,7 @@ void CurrencyDisplay::OnEnable() {
     GlobalCallbacks::CurrencyChangedDlg.Register(this, &CurrencyDisplay::OnCurrencyChanged);
     if (myCurrency == Currency::Voucher) {
         if (auto* label = currencyText.get()) {
-            label->text = std::to_string(WalletService::Current().WalletAmount());
+            label->text = std::to_string(ShownWallet());
         }
     }
 }

@@ -109,6 +109,11 @@ TEST_F(MenuHeaderTest, CountersFollowEveryCurrencyChange) {
     GlobalCallbacks::CurrencyChangedDlg.NotifyAction(CurrencyValue(Currency::Voucher, 5));
     EXPECT_NE(parts.vouchers->currencyText->text.find("</size> 77"), std::string::npos)
         << parts.vouchers->currencyText->text;
+    // Before the backend has answered the wallet is unknown: no vouchers are shown.
+    wallet.wallet = -1;
+    GlobalCallbacks::CurrencyChangedDlg.NotifyAction(CurrencyValue(Currency::Voucher, 0));
+    EXPECT_NE(parts.vouchers->currencyText->text.find("</size> 0"), std::string::npos)
+        << parts.vouchers->currencyText->text;
 }
 
 TEST(CurrencyDisplayFormat, SymbolsAndDecimalsPerCurrency) {
