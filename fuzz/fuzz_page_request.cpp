@@ -11,7 +11,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     if (const auto input = pw::PageServer::ParseInput(text)) {
-        if (input->event != "down" && input->event != "up" && input->event != "click") {
+        if (input->event != "down" && input->event != "up" && input->event != "upclick" &&
+            input->event != "click") {
             std::abort();
         }
     }

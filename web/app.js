@@ -69,6 +69,10 @@
       s.maskImage = s.webkitMaskImage = tinted ? url : '';
       s.opacity = a;
       n.el.dataset.sprite = sprite;
+    } else if (!sprite && r >= 0.999 && g >= 0.999 && b >= 0.999 && a >= 0.999) {
+      // No picture set and no colour given: a picture still to come (a reel cell's symbol).
+      s.backgroundImage = s.maskImage = s.webkitMaskImage = s.backgroundColor = '';
+      n.el.removeAttribute('data-sprite');
     } else {
       // No picture: a plain rectangle of the image's colour, as an engine draws an empty image.
       s.backgroundImage = s.maskImage = s.webkitMaskImage = '';
@@ -149,6 +153,7 @@
       }
       if ('a' in d) { n.active = !!d.a; n.el.style.display = n.active ? '' : 'none'; }
       if ('nm' in d) n.el.dataset.name = d.nm;
+      if ('mk' in d) n.el.classList.toggle('mask', !!d.mk);
       for (const k of ['an', 'ps', 'sz', 'pv', 'sc', 'rz']) {
         if (k in d) { n[k] = d[k]; dirtyLayout.add(n); }
       }
@@ -216,8 +221,7 @@
     const b = pressed;
     pressed = null;
     const under = buttonAt(document.elementFromPoint(ev.clientX, ev.clientY));
-    send(b.id, 'up');
-    if (under === b) send(b.id, 'click');
+    send(b.id, under === b ? 'upclick' : 'up');
   });
   stage.addEventListener('pointercancel', () => { if (pressed) send(pressed.id, 'up'); pressed = null; });
   stage.addEventListener('contextmenu', ev => ev.preventDefault());

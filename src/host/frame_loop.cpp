@@ -230,6 +230,10 @@ void FrameLoop::DispatchInput() {
                     p->OnPointerUp();
                     p->OnPointerClick();
                     break;
+                case PointerEvent::UpClick:
+                    p->OnPointerUp();
+                    p->OnPointerClick();
+                    break;
             }
         }
     }

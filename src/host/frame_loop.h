@@ -95,7 +95,9 @@ class FrameLoop {
     bool quitting() const { return quitting_; }
 
     // --- input
-    enum class PointerEvent { Down, Up, Click };
+    // Click is a whole tap (down, up, click); UpClick ends a press that began with Down over
+    // the same object, as a pointer released where it was pressed does.
+    enum class PointerEvent { Down, Up, Click, UpClick };
     void QueuePointer(HostObject& target, PointerEvent event);
 
     // --- resources and threads

@@ -130,6 +130,25 @@ TEST_F(SceneGraphTest, DestroyedComponentsAndObjectsDoNotDangle) {
     EXPECT_EQ(second.get(), nullptr);
 }
 
+TEST_F(SceneGraphTest, APressReleasedOverItsButtonClicksOnceWithoutASecondPress) {
+    auto& obj = loop().CreateObject("Spin");
+    auto& button = obj.AddComponent<Button>();
+    std::string log;
+    button.onClick.AddListener([&] { log += 'c'; });
+    button.onPointerDown.AddListener([&] { log += 'd'; });
+    button.onPointerUp.AddListener([&] { log += 'u'; });
+    loop().QueuePointer(obj, FrameLoop::PointerEvent::Down);
+    host().RunFrames(3);
+    loop().QueuePointer(obj, FrameLoop::PointerEvent::UpClick);
+    host().RunFrames(1);
+    EXPECT_EQ(log, "duc");
+    loop().QueuePointer(obj, FrameLoop::PointerEvent::Down);
+    host().RunFrames(1);
+    loop().QueuePointer(obj, FrameLoop::PointerEvent::Up);  // released elsewhere
+    host().RunFrames(1);
+    EXPECT_EQ(log, "ducdu");
+}
+
 TEST_F(SceneGraphTest, ButtonsHearPointersOnlyWhenTheyCan) {
     auto& obj = loop().CreateObject("Spin");
     auto& button = obj.AddComponent<Button>();

@@ -144,7 +144,7 @@ async function main() {
   s = await until('the victory popup', x => x.popups.length > 0, 10000);
   await page.waitForTimeout(600);
   const shown = await page.evaluate(() => {
-    const el = [...document.querySelectorAll('[data-name="MainPanel"] [data-name="RewardText"]')]
+    const el = [...document.querySelectorAll('[data-name="MainPanel"] > [data-name="RewardText"]')]
       .find(e => e.offsetParent !== null && e.textContent.trim() !== '');
     return el ? el.textContent : '';
   });
@@ -184,10 +184,14 @@ async function main() {
   await page.waitForFunction(() => [...document.querySelectorAll('.label')]
     .some(l => l.offsetParent !== null && /Come back in/.test(l.textContent)), null, { timeout: 10000 });
   await page.waitForTimeout(1200);
-  const countdown1 = await page.locator('.label:visible', { hasText: 'Come back in' }).first().textContent();
-  await page.waitForTimeout(1100);
-  const countdown2 = await page.locator('.label:visible', { hasText: 'Come back in' }).first().textContent();
-  assert.notEqual(countdown1, countdown2, 'the countdown runs');
+  // The countdown shows the time left to the cooldown's end, as the game holds it.
+  const shownLeft = await page.locator('.label:visible', { hasText: 'Come back in' }).first().textContent();
+  const hm = /(\d+)h (\d+)m/.exec(shownLeft);
+  assert.ok(hm, 'a countdown: ' + shownLeft);
+  const now = await state();
+  const leftMin = (Date.parse(s.cooldownEnd) - Date.parse(now.time)) / 60000;
+  const shownMin = Number(hm[1]) * 60 + Number(hm[2]);
+  assert.ok(Math.abs(leftMin - shownMin) <= 1, `countdown ${shownLeft} for ${leftMin.toFixed(1)} min left`);
   await page.screenshot({ path: join(out, 'out_of_cards.png') });
 
   // The slots machine, spun.

@@ -19,9 +19,10 @@ BrowserHost::BrowserHost(BrowserHostOptions options, SceneStream::RootFilter dra
     stream_ = std::make_unique<SceneStream>(*loop_, std::move(drawRoot));
     PageServer::Handlers handlers;
     handlers.input = [this](std::uint32_t id, const std::string& event) {
-        const auto kind = event == "down" ? FrameLoop::PointerEvent::Down
-                          : event == "up" ? FrameLoop::PointerEvent::Up
-                                          : FrameLoop::PointerEvent::Click;
+        const auto kind = event == "down"      ? FrameLoop::PointerEvent::Down
+                          : event == "up"      ? FrameLoop::PointerEvent::Up
+                          : event == "upclick" ? FrameLoop::PointerEvent::UpClick
+                                               : FrameLoop::PointerEvent::Click;
         // Ids are resolved on the main thread, against the scene the page was sent.
         loop_->PostFromAnyThread([this, id, kind] {
             if (HostObject* target = stream_->Resolve(id)) {

@@ -81,7 +81,8 @@ std::optional<PageServer::Input> PageServer::ParseInput(const std::string& body)
         return std::nullopt;
     }
     Input input{id->get<std::uint32_t>(), event->get<std::string>()};
-    if (input.event != "down" && input.event != "up" && input.event != "click") {
+    if (input.event != "down" && input.event != "up" && input.event != "upclick" &&
+        input.event != "click") {
         return std::nullopt;
     }
     return input;
@@ -186,8 +187,10 @@ bool PageServer::Start(int port) {
         const auto input = ParseInput(req.body);
         if (!input) {
             res.status = 400;
-            res.set_content("expected {\"id\": object id, \"e\": \"down\" | \"up\" | \"click\"}\n",
-                            "text/plain");
+            res.set_content(
+                "expected {\"id\": object id, \"e\": \"down\" | \"up\" | \"upclick\" | "
+                "\"click\"}\n",
+                "text/plain");
             return;
         }
         if (handlers_.input) {

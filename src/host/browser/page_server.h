@@ -26,8 +26,9 @@ namespace pw {
 class PageServer {
   public:
     struct Handlers {
-        // A pointer event from the page: {"id": object, "e": "down" | "up" | "click"}. Called
-        // on a server thread.
+        // A pointer event from the page: {"id": object, "e": "down" | "up" | "upclick" |
+        // "click"}: a press, its end elsewhere, its end over the pressed object, a whole tap.
+        // Called on a server thread.
         std::function<void(std::uint32_t id, const std::string& event)> input;
         // The game's own state as JSON, asked of the main thread; "" when it did not answer.
         std::function<std::string()> state;

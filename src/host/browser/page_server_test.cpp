@@ -82,6 +82,7 @@ TEST_F(PageServerTest, EveryRequestNeedsTheTokenInTheAddressOrTheCookie) {
 TEST_F(PageServerTest, InputIsCheckedBeforeItReachesTheGame) {
     const std::vector<std::pair<std::string, int>> cases{
         {R"({"id":7,"e":"down"})", 204},
+        {R"({"id":7,"e":"upclick"})", 204},
         {R"({"id":7,"e":"click"})", 204},
         {R"({"id":7,"e":"drag"})", 400},
         {R"({"id":-1,"e":"up"})", 400},
@@ -96,7 +97,7 @@ TEST_F(PageServerTest, InputIsCheckedBeforeItReachesTheGame) {
         EXPECT_EQ(res->status, status) << body;
     }
     std::lock_guard lock(mutex);
-    EXPECT_EQ(inputs, (std::vector<std::string>{"7:down", "7:click"}));
+    EXPECT_EQ(inputs, (std::vector<std::string>{"7:down", "7:upclick", "7:click"}));
 }
 
 TEST_F(PageServerTest, APageGetsTheKeyframeThenOnlyChanges) {

@@ -83,6 +83,9 @@ SceneStream::State Read(const HostObject& object, std::uint32_t parent, int sibl
         s.fontSize = Coarse(label->fontSize);
         ColorOf(s.textColor, label->color);
     }
+    if (const auto* mask = object.GetComponent<RectMask>(); mask != nullptr && mask->enabled()) {
+        s.masks = true;
+    }
     if (const auto* button = object.GetComponent<Button>();
         button != nullptr && button->enabled()) {
         s.hasButton = true;
@@ -164,6 +167,9 @@ void Diff(std::string& out, const SceneStream::State& now, const SceneStream::St
         } else {
             out += "null";
         }
+    }
+    if (all || now.masks != was.masks) {
+        out += now.masks ? ",\"mk\":1" : ",\"mk\":0";
     }
     if (all || now.hasButton != was.hasButton || now.interactable != was.interactable) {
         out += ",\"bt\":";

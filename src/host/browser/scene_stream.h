@@ -22,7 +22,8 @@ namespace pw {
 // "p" parent id (0: a drawn root), "i" sibling index, "a" active, "nm" name, "an" anchors
 // [minX,minY,maxX,maxY], "ps" anchored position, "sz" size delta, "pv" pivot, "sc" scale [x,y],
 // "rz" rotation (degrees, counter-clockwise), "im" image [sprite, r,g,b,a, fill, hit] or null,
-// "lb" label [text, size, r,g,b,a] or null, "bt" button [interactable] or null.
+// "lb" label [text, size, r,g,b,a] or null, "bt" button [interactable] or null, "mk" 1 when it
+// clips its children.
 class SceneStream {
   public:
     // Which roots of the scene are drawn (a UI canvas, not the services' objects).
@@ -59,6 +60,7 @@ class SceneStream {
         std::string text;
         float fontSize = 0;
         float textColor[4]{};
+        bool masks = false;
         bool hasButton = false;
         bool interactable = false;
     };
