@@ -1,6 +1,7 @@
 // What a page sends the browser host: a pointer event body must parse to a known event or be
 // refused, and the token check must pass no request that does not know the token, whatever its
 // query and cookie hold.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,8 +12,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     if (const auto input = pw::PageServer::ParseInput(text)) {
-        if (input->event != "down" && input->event != "up" && input->event != "upclick" &&
-            input->event != "click") {
+        if (!(std::fabs(input->x) <= 1e6f) || !(std::fabs(input->y) <= 1e6f) ||
+            (input->event != "down" && input->event != "up" && input->event != "release" &&
+             input->event != "click")) {
             std::abort();
         }
     }

@@ -195,35 +195,31 @@
   }
   addEventListener('resize', fit);
 
-  // --- input: the topmost thing under the pointer that answers, as a touch screen would.
+  // --- input: points on the game's screen (origin bottom left); the game finds what lies
+  // under them, as a touch screen's would.
   let chain = Promise.resolve();
-  function send(id, e) {
-    chain = chain.then(() => fetch('input', { method: 'POST', body: JSON.stringify({ id, e }) }))
+  function send(e, ev) {
+    const r = stage.getBoundingClientRect();
+    const scale = r.width / stageW;
+    const x = (ev.clientX - r.left) / scale;
+    const y = stageH - (ev.clientY - r.top) / scale;
+    chain = chain.then(() => fetch('input', { method: 'POST', body: JSON.stringify({ e, x, y }) }))
       .catch(() => {});
   }
-  function buttonAt(target) {
-    for (let el = target; el && el !== stage; el = el.parentElement) {
-      if (el._node && el._node.bt) return el._node;
-    }
-    return null;
-  }
-  let pressed = null;
+  let pressed = false;
   stage.addEventListener('pointerdown', ev => {
-    const b = buttonAt(ev.target);
-    if (!b) return;
-    pressed = b;
+    if (pressed || ev.button !== 0) return;
+    pressed = true;
     stage.setPointerCapture(ev.pointerId);
-    send(b.id, 'down');
+    send('down', ev);
     ev.preventDefault();
   });
   stage.addEventListener('pointerup', ev => {
     if (!pressed) return;
-    const b = pressed;
-    pressed = null;
-    const under = buttonAt(document.elementFromPoint(ev.clientX, ev.clientY));
-    send(b.id, under === b ? 'upclick' : 'up');
+    pressed = false;
+    send('release', ev);
   });
-  stage.addEventListener('pointercancel', () => { if (pressed) send(pressed.id, 'up'); pressed = null; });
+  stage.addEventListener('pointercancel', ev => { if (pressed) send('up', ev); pressed = false; });
   stage.addEventListener('contextmenu', ev => ev.preventDefault());
 
   // Outside links never replace the game.

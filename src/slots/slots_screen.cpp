@@ -16,6 +16,11 @@ Label& AddLabel(FrameLoop& loop, const std::string& name, HostObject& parent,
     return label;
 }
 
+void Place(HostObject& object, Vec2 position, Vec2 size) {
+    object.rect().anchoredPosition = position;
+    object.rect().sizeDelta = size;
+}
+
 template <class F>
 void OnClick(Button& button, ComponentRef<LuckySlotsMachine> machine, F f) {
     button.onClick.AddListener([machine, f] {
@@ -44,9 +49,8 @@ SlotsScreen BuildSlotsScreen(FrameLoop& loop, HostObject& panel, const SlotsLayo
 
     HostObject& machineObject = loop.CreateObject("LuckySlotsMachine", &root);
     machineObject.SetActive(false);
+    Place(machineObject, {0, 150}, {1000, 1100});
     machineObject.AddComponent<Image>().sprite = "slots_frame";
-    machineObject.rect().sizeDelta = {820, 1000};
-    machineObject.rect().anchoredPosition = {0, 120};
     LuckySlotsMachine& machine = machineObject.AddComponent<LuckySlotsMachine>();
     ComponentRef<LuckySlotsMachine> ref(&machine);
 
@@ -57,19 +61,12 @@ SlotsScreen BuildSlotsScreen(FrameLoop& loop, HostObject& panel, const SlotsLayo
         picture.sprite = "slots_spot_light";
         picture.color = SlotLight::unlit;
         light.AddComponent<SlotLight>().firstTurn = i % 2 == 0;
-        // Along the top of the frame.
-        const float share = layout.spotLights > 1
-                                ? static_cast<float>(i) / static_cast<float>(layout.spotLights - 1)
-                                : 0.5f;
-        light.rect().anchoredPosition = {-370 + 740 * share, 470};
-        light.rect().sizeDelta = {44, 44};
     }
     machine.spotLightParent = lights.weak_from_this();
 
     // The window onto the reels: three rows show, the rest of each strip is clipped.
     HostObject& reels = loop.CreateObject("Reels", &machineObject);
-    reels.rect().sizeDelta = {740, 3 * machine.cellHeight};
-    reels.rect().anchoredPosition = {0, 40};
+    Place(reels, {0, 0}, {740, 3 * machine.cellHeight});
     reels.AddComponent<RectMask>();
     for (int r = 0; r < layout.reels; ++r) {
         HostObject& reel = loop.CreateObject("Reel" + std::to_string(r), &reels);
@@ -85,11 +82,9 @@ SlotsScreen BuildSlotsScreen(FrameLoop& loop, HostObject& panel, const SlotsLayo
             highlight.gameObject().SetActive(false);
             highlight.gameObject().rect().sizeDelta = cellObject.rect().sizeDelta;
             Image& symbol = loop.CreateObject("Symbol", &cellObject).AddComponent<Image>();
-            symbol.gameObject().rect().anchoredPosition = {0, 22};
-            symbol.gameObject().rect().sizeDelta = {120, 120};
+            Place(symbol.gameObject(), {0, 22}, {120, 120});
             Label& text = AddLabel(loop, "RewardText", cellObject, "");
-            text.gameObject().rect().anchoredPosition = {0, -66};
-            text.gameObject().rect().sizeDelta = {210, 50};
+            Place(text.gameObject(), {0, -66}, {210, 50});
             text.fontSize = 30;
             SlotsCell& cell = cellObject.AddComponent<SlotsCell>();
             cell.background = &background;
@@ -101,19 +96,16 @@ SlotsScreen BuildSlotsScreen(FrameLoop& loop, HostObject& panel, const SlotsLayo
     }
 
     Label& jackpot = AddLabel(loop, "Jackpot", machineObject, "0");
-    jackpot.gameObject().rect().anchoredPosition = {0, 385};
-    jackpot.gameObject().rect().sizeDelta = {700, 90};
-    jackpot.fontSize = 56;
+    Place(jackpot.gameObject(), {0, 470}, {600, 100});
     machine.jackpotLabel = &jackpot;
     screen.jackpotLabel = &jackpot;
 
+    // The buttons sit below the reels and draw above the cells that scroll past them.
     HostObject& spinObject = loop.CreateObject("SpinButton", &machineObject);
-    spinObject.rect().anchoredPosition = {-195, -600};
-    spinObject.rect().sizeDelta = {370, 130};
+    Place(spinObject, {-230, -570}, {400, 150});
     spinObject.AddComponent<Image>().sprite = "slots_spin_button";
     Button& spin = spinObject.AddComponent<Button>();
     Label& spinText = AddLabel(loop, "Label", spinObject, "");
-    spinText.gameObject().rect().sizeDelta = spinObject.rect().sizeDelta;
     RefreshTimer& countdown = spinText.gameObject().AddComponent<RefreshTimer>();
     countdown.textElement = &spinText;
     machine.spinButton = &spin;
@@ -123,51 +115,43 @@ SlotsScreen BuildSlotsScreen(FrameLoop& loop, HostObject& panel, const SlotsLayo
             [](LuckySlotsMachine& m) { m.Spin(static_cast<int>(SpinMode::needOnlyCurrency)); });
 
     HostObject& coinObject = loop.CreateObject("CoinSpinButton", &machineObject);
-    coinObject.rect().anchoredPosition = {195, -600};
-    coinObject.rect().sizeDelta = {370, 130};
+    Place(coinObject, {230, -570}, {400, 150});
     coinObject.AddComponent<Image>().sprite = "slots_coin_button";
     Button& coin = coinObject.AddComponent<Button>();
     Label& coinText = AddLabel(loop, "Label", coinObject, "");
-    coinText.gameObject().rect().sizeDelta = coinObject.rect().sizeDelta;
     machine.secondSpinButton = &coin;
     machine.secondButtonText = &coinText;
     OnClick(coin, ref, [](LuckySlotsMachine& m) { m.Spin(static_cast<int>(SpinMode::needCoins)); });
 
     HostObject& closeObject = loop.CreateObject("CloseButton", &machineObject);
+    Place(closeObject, {450, 500}, {90, 90});
     closeObject.AddComponent<Image>().sprite = "close_button";
-    closeObject.rect().anchoredPosition = {380, 470};
-    closeObject.rect().sizeDelta = {80, 80};
     Button& close = closeObject.AddComponent<Button>();
     machine.closeButton = &close;
     OnClick(close, ref, [](LuckySlotsMachine& m) { m.CloseMinigame(); });
     machine.parentScreen = panel.weak_from_this();
 
     // The minigame panel.
+    // Below the machine, clear of the feature bar at the bottom of the screen.
     HostObject& minigameObject = loop.CreateObject("SlotsMinigame", &root);
     minigameObject.SetActive(false);
-    minigameObject.rect().anchoredPosition = {0, -300};
-    minigameObject.rect().sizeDelta = {820, 140};
+    Place(minigameObject, {0, -620}, {1000, 180});
     HostObject& barObject = loop.CreateObject("ProgressBar", &minigameObject);
-    barObject.rect().sizeDelta = {560, 56};
+    Place(barObject, {0, 40}, {760, 50});
     Image& bar = barObject.AddComponent<Image>();
     bar.sprite = "slots_minigame_bar";
     HostObject& barHighlight = loop.CreateObject("Highlight", &barObject);
     barHighlight.AddComponent<Image>().sprite = "slots_minigame_bar_highlight";
     Image& icon = loop.CreateObject("SymbolIcon", &minigameObject).AddComponent<Image>();
-    icon.gameObject().rect().anchoredPosition = {-350, 0};
-    icon.gameObject().rect().sizeDelta = {90, 90};
+    Place(icon.gameObject(), {-450, 40}, {80, 80});
     HostObject& indicator = loop.CreateObject("Indicator", &minigameObject);
+    Place(indicator, {-450, 40}, {100, 100});
     indicator.AddComponent<Image>().sprite = "slots_minigame_indicator";
-    indicator.rect().anchoredPosition = {-240, 0};
-    indicator.rect().sizeDelta = {40, 40};
     Label& prize = AddLabel(loop, "RewardText", minigameObject, "");
-    prize.gameObject().rect().anchoredPosition = {0, 60};
-    prize.gameObject().rect().sizeDelta = {600, 50};
-    prize.fontSize = 30;
+    Place(prize.gameObject(), {-200, -50}, {500, 70});
     HostObject& claimObject = loop.CreateObject("ClaimButton", &minigameObject);
+    Place(claimObject, {300, -50}, {260, 80});
     claimObject.AddComponent<Image>().sprite = "slots_minigame_claim";
-    claimObject.rect().anchoredPosition = {350, 0};
-    claimObject.rect().sizeDelta = {140, 80};
     Button& claim = claimObject.AddComponent<Button>();
     SlotsMinigameProgress& progress = minigameObject.AddComponent<SlotsMinigameProgress>();
     progress.progressBar = &bar;
@@ -197,6 +181,7 @@ SlotsScreen BuildSlotsScreen(FrameLoop& loop, HostObject& panel, const SlotsLayo
 LuckySlotsButton& BuildLuckySlotsEntry(FrameLoop& loop, HostObject& parent,
                                        LuckySlotsMachine& machine) {
     HostObject& object = loop.CreateObject("LuckySlotsButton", &parent);
+    Place(object, {-400, 700}, {200, 200});
     object.AddComponent<Image>().sprite = "lucky_slots_entry";
     Button& button = object.AddComponent<Button>();
     OnClick(button, ComponentRef<LuckySlotsMachine>(&machine),

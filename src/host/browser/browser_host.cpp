@@ -18,17 +18,13 @@ BrowserHost::BrowserHost(BrowserHostOptions options, SceneStream::RootFilter dra
     loop_->SetTargetFrameRate(static_cast<int>(options_.frameRate));
     stream_ = std::make_unique<SceneStream>(*loop_, std::move(drawRoot));
     PageServer::Handlers handlers;
-    handlers.input = [this](std::uint32_t id, const std::string& event) {
+    handlers.input = [this](float x, float y, const std::string& event) {
         const auto kind = event == "down"      ? FrameLoop::PointerEvent::Down
+                          : event == "release" ? FrameLoop::PointerEvent::Release
                           : event == "up"      ? FrameLoop::PointerEvent::Up
-                          : event == "upclick" ? FrameLoop::PointerEvent::UpClick
                                                : FrameLoop::PointerEvent::Click;
-        // Ids are resolved on the main thread, against the scene the page was sent.
-        loop_->PostFromAnyThread([this, id, kind] {
-            if (HostObject* target = stream_->Resolve(id)) {
-                loop_->QueuePointer(*target, kind);
-            }
-        });
+        // The loop's own hit testing finds what lies under the point, as on a touch screen.
+        loop_->PostFromAnyThread([this, x, y, kind] { loop_->QueuePointer(Vec2{x, y}, kind); });
     };
     handlers.state = [this] { return AskState(); };
     server_ =

@@ -5,6 +5,7 @@
 #include <openssl/rand.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <stdexcept>
 
@@ -74,14 +75,18 @@ std::optional<PageServer::Input> PageServer::ParseInput(const std::string& body)
     if (!json.is_object()) {
         return std::nullopt;
     }
-    const auto id = json.find("id");
+    const auto x = json.find("x");
+    const auto y = json.find("y");
     const auto event = json.find("e");
-    if (id == json.end() || !id->is_number_unsigned() || id->get<std::uint64_t>() > UINT32_MAX ||
-        event == json.end() || !event->is_string()) {
+    // Far beyond any screen, but never infinite or NaN.
+    const auto coordinate = [&](nlohmann::json::const_iterator it) {
+        return it != json.end() && it->is_number() && std::fabs(it->get<double>()) <= 1e6;
+    };
+    if (!coordinate(x) || !coordinate(y) || event == json.end() || !event->is_string()) {
         return std::nullopt;
     }
-    Input input{id->get<std::uint32_t>(), event->get<std::string>()};
-    if (input.event != "down" && input.event != "up" && input.event != "upclick" &&
+    Input input{x->get<float>(), y->get<float>(), event->get<std::string>()};
+    if (input.event != "down" && input.event != "up" && input.event != "release" &&
         input.event != "click") {
         return std::nullopt;
     }
@@ -194,7 +199,7 @@ bool PageServer::Start(int port) {
             return;
         }
         if (handlers_.input) {
-            handlers_.input(input->id, input->event);
+            handlers_.input(input->x, input->y, input->event);
         }
         res.status = 204;
     });

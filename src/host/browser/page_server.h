@@ -26,10 +26,10 @@ namespace pw {
 class PageServer {
   public:
     struct Handlers {
-        // A pointer event from the page: {"id": object, "e": "down" | "up" | "upclick" |
-        // "click"}: a press, its end elsewhere, its end over the pressed object, a whole tap.
-        // Called on a server thread.
-        std::function<void(std::uint32_t id, const std::string& event)> input;
+        // A pointer event from the page at a screen point (pixels, origin bottom left):
+        // {"e": "down" | "release" | "up" | "click", "x": .., "y": ..}: a press, the pointer
+        // let go there, a press given up, a whole tap. Called on a server thread.
+        std::function<void(float x, float y, const std::string& event)> input;
         // The game's own state as JSON, asked of the main thread; "" when it did not answer.
         std::function<std::string()> state;
     };
@@ -57,7 +57,7 @@ class PageServer {
     std::size_t clients() const;
 
     struct Input {
-        std::uint32_t id;
+        float x, y;
         std::string event;
     };
     // A pointer event's body, or none when it is not one.

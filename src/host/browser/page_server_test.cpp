@@ -22,9 +22,10 @@ class PageServerTest : public ::testing::Test {
         std::filesystem::create_directories(root);
         std::ofstream(root / "index.html") << "<p>page</p>";
         PageServer::Handlers handlers;
-        handlers.input = [this](std::uint32_t id, const std::string& e) {
+        handlers.input = [this](float x, float y, const std::string& e) {
             std::lock_guard lock(mutex);
-            inputs.push_back(std::to_string(id) + ":" + e);
+            inputs.push_back(std::to_string(static_cast<int>(x)) + "," +
+                             std::to_string(static_cast<int>(y)) + ":" + e);
         };
         handlers.state = [] { return std::string(R"({"coins":5})"); };
         server = std::make_unique<PageServer>(root.string(), PageServer::NewToken(), handlers);
@@ -81,13 +82,16 @@ TEST_F(PageServerTest, EveryRequestNeedsTheTokenInTheAddressOrTheCookie) {
 
 TEST_F(PageServerTest, InputIsCheckedBeforeItReachesTheGame) {
     const std::vector<std::pair<std::string, int>> cases{
-        {R"({"id":7,"e":"down"})", 204},
-        {R"({"id":7,"e":"upclick"})", 204},
-        {R"({"id":7,"e":"click"})", 204},
-        {R"({"id":7,"e":"drag"})", 400},
-        {R"({"id":-1,"e":"up"})", 400},
-        {R"({"id":99999999999,"e":"up"})", 400},
-        {R"({"e":"up"})", 400},
+        {R"({"e":"down","x":540,"y":300.5})", 204},
+        {R"({"e":"release","x":541,"y":301})", 204},
+        {R"({"e":"up","x":-3,"y":0})", 204},
+        {R"({"e":"click","x":10,"y":20})", 204},
+        {R"({"e":"drag","x":1,"y":1})", 400},
+        {R"({"e":"down","x":"1","y":1})", 400},
+        {R"({"e":"down","x":1e300,"y":1})", 400},
+        {R"({"e":"down","x":1})", 400},
+        {R"({"e":7,"x":1,"y":1})", 400},
+        {R"({"x":1,"y":1})", 400},
         {R"([1,2])", 400},
         {"not json", 400},
     };
@@ -97,7 +101,8 @@ TEST_F(PageServerTest, InputIsCheckedBeforeItReachesTheGame) {
         EXPECT_EQ(res->status, status) << body;
     }
     std::lock_guard lock(mutex);
-    EXPECT_EQ(inputs, (std::vector<std::string>{"7:down", "7:upclick", "7:click"}));
+    EXPECT_EQ(inputs, (std::vector<std::string>{"540,300:down", "541,301:release", "-3,0:up",
+                                                "10,20:click"}));
 }
 
 TEST_F(PageServerTest, APageGetsTheKeyframeThenOnlyChanges) {

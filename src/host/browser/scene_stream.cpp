@@ -195,19 +195,6 @@ void SceneStream::AddSound(const std::string& clip, float pitch, float volume, b
     sounds_ += loop ? ",1]" : ",0]";
 }
 
-HostObject* SceneStream::Resolve(std::uint32_t id) const {
-    const auto it = byId_.find(id);
-    if (it == byId_.end()) {
-        return nullptr;
-    }
-    const auto node = nodes_.find(it->second);
-    if (node == nodes_.end()) {
-        return nullptr;
-    }
-    auto object = node->second.object.lock();
-    return object != nullptr && !object->destroyed() ? object.get() : nullptr;
-}
-
 std::string SceneStream::Capture() {
     return Build(false);
 }
@@ -222,14 +209,12 @@ void SceneStream::Visit(HostObject& object, std::uint32_t parent, int sibling, b
     Node& node = it->second;
     if (!isNew && node.object.expired()) {
         // The address of an object that is gone, reused by a new one.
-        byId_.erase(node.id);
         isNew = true;
     }
     if (isNew) {
         node.id = nextId_++;
         node.object = object.weak_from_this();
         node.sent = State{};
-        byId_[node.id] = &object;
     }
     node.visit = visit_;
     State now = Read(object, parent, sibling);
@@ -299,14 +284,12 @@ std::string SceneStream::Build(bool key) {
         if (auto object = it->second.object.lock()) {
             stack.assign(object->children().begin(), object->children().end());
         }
-        byId_.erase(it->second.id);
         nodes_.erase(it);
         // The page drops a subtree with its root; so does the stream.
         while (!stack.empty()) {
             auto child = std::move(stack.back());
             stack.pop_back();
             if (const auto c = nodes_.find(child.get()); c != nodes_.end()) {
-                byId_.erase(c->second.id);
                 nodes_.erase(c);
             }
             stack.insert(stack.end(), child->children().begin(), child->children().end());

@@ -35,8 +35,6 @@ class SceneStream {
     // Sounds are carried by the next message.
     void AddSound(const std::string& clip, float pitch, float volume, bool loop);
 
-    // The object a page names by id, if it is still there (main thread only).
-    HostObject* Resolve(std::uint32_t id) const;
     std::size_t trackedObjects() const { return nodes_.size(); }
 
     // Fields as they were last sent; numbers are kept at the precision they are sent with.
@@ -79,7 +77,6 @@ class SceneStream {
     FrameLoop& loop_;
     RootFilter drawRoot_;
     std::unordered_map<const HostObject*, Node> nodes_;
-    std::unordered_map<std::uint32_t, const HostObject*> byId_;
     std::uint32_t nextId_ = 1;
     std::uint64_t visit_ = 0;
     std::string sounds_;
