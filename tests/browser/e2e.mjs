@@ -124,6 +124,12 @@ async function main() {
   // A tap on spin turns the wheel; the reward shown is the reward paid.
   const coins0 = s.coins, spins0 = s.spins;
   await page.evaluate(() => performance.clearMeasures('pw-frame'));
+  // The browser's own account of its main thread: script, style and layout time.
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Performance.enable');
+  const metrics = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics
+    .map(m => [m.name, m.value]));
+  const m0 = await metrics();
   before = await api('/stats');
   const t0 = performance.now();
   await spin.click();
@@ -136,6 +142,13 @@ async function main() {
   frames.sort((a, b) => a - b);
   figures.pageFrameMs = { frames: frames.length, median: frames[frames.length >> 1],
                           p95: frames[Math.floor(frames.length * 0.95)], max: frames[frames.length - 1] };
+  const m1 = await metrics();
+  const busy = k => (m1[k] - m0[k]) * 1000;
+  figures.pageMainThreadPerFrameMs = {
+    script: busy('ScriptDuration') / frames.length,
+    styleAndLayout: (busy('RecalcStyleDuration') + busy('LayoutDuration')) / frames.length,
+  };
+  assert.ok(figures.pageFrameMs.median < 4, 'page frame time ' + figures.pageFrameMs.median);
   const paid = s.lastSpin.rewards;
   assert.ok(paid.length > 0);
   const coinReward = paid.filter(r => r.currency === 'Coin').reduce((a, r) => a + r.value, 0);
