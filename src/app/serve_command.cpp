@@ -121,6 +121,10 @@ void Run(const ServeOptions& opt) {
     if (!fs::is_directory(data) || data.filename() != "Data") {
         Fail("--data must name a folder called Data that holds the game tables: " + data.string());
     }
+    if (!fs::is_directory(opt.webDir)) {
+        Fail("serve: no page folder at " + fs::absolute(opt.webDir).string() +
+             " (the repository's web/, or --web DIR)");
+    }
     CheckSaveFolder(opt.saveDir);
     const LogToStderr echo;
     BuildSettings::SetCurrent(LoadSettingsOrFail(opt.settingsPath));
