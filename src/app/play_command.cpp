@@ -25,12 +25,25 @@ namespace pw::app {
 namespace {
 
 void Run(const PlayOptions& opt) {
-    if (!opt.offline) {
-        Fail("play: only --offline play exists so far (the online start-up needs the backend)");
+    if (opt.offline == !opt.backend.empty()) {
+        Fail("play: give either --offline or --backend URL");
     }
     CheckSaveFolder(opt.saveDir);
     const LogToStderr echo;
-    HeadlessPlayer player(opt, LoadSettingsOrFail(opt.settingsPath));
+    std::string error;
+    auto settings = BuildSettings::Load(opt.settingsPath, &error);
+    if (!settings) {
+        Fail(error);
+    }
+    if (!opt.backend.empty()) {
+        // The reference backend serves the event service too.
+        settings->backendHost = opt.backend;
+        settings->analyticsHost = opt.backend;
+    }
+    if (opt.offline && settings->savePassphrase.empty()) {
+        Fail(opt.settingsPath + ": \"savePassphrase\" is empty");
+    }
+    HeadlessPlayer player(opt, *settings);
     std::string why;
     if (!player.Start(&why)) {
         Fail("play: " + why);
@@ -50,6 +63,9 @@ void AddPlayCommand(CLI::App& root) {
         "play", "Play the game on the headless host with virtual time, printing JSON lines");
     cmd->add_flag("--offline", opt->offline,
                   "Play offline: the save lives in the encrypted local file");
+    cmd->add_option("--backend", opt->backend,
+                    "Play online against the backend at this address (http://127.0.0.1:PORT)")
+        ->type_name("URL");
     constexpr std::int64_t kMost = std::numeric_limits<std::int32_t>::max();
     cmd->add_option("--spins", opt->spins, "Spins to play")
         ->type_name("N")
