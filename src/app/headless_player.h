@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/build_settings.h"
+#include "economy/currency_value.h"
 #include "host/headless/headless_host.h"
 
 namespace pw::app {
@@ -74,6 +75,9 @@ class HeadlessPlayer {
     std::size_t pausesDone_ = 0;
     double startedAt_ = 0;
 };
+
+// A reward list as [{"currency": name, "value": amount}...].
+nlohmann::ordered_json Rewards(const std::vector<CurrencyValue>& list);
 
 // One JSON line on stdout.
 void Emit(const nlohmann::ordered_json& line);
