@@ -78,6 +78,8 @@ void BuildMainMenu(FrameLoop& loop) {
     canvasObject.rect().sizeDelta = loop.screenSize();
     canvasObject.AddComponent<Canvas>();
 
+    // Under the windows, so no screen's button is covered by it.
+    BuildMenuHeader(canvasObject);
     HostObject& windows = loop.CreateObject("Windows", &canvasObject);
     windows.rect().sizeDelta = loop.screenSize();
     HostObject& reset = loop.CreateObject("ResetTransform", &windows);
@@ -109,8 +111,6 @@ void BuildMainMenu(FrameLoop& loop) {
     }
 
     BuildFeatureBar(loop, canvasObject);
-    // Over the windows, under the popups.
-    BuildMenuHeader(canvasObject);
     // The main screen's entry to the slots (shown once the player has made a payout).
     if (cardsPanel != nullptr && slotsMachine != nullptr) {
         BuildLuckySlotsEntry(loop, *cardsPanel, *slotsMachine);

@@ -75,13 +75,7 @@ MenuHeaderParts BuildMenuHeader(HostObject& canvas) {
     vouchers.currencyText = &PopupLayout::Text(voucherObject, "Amount", "", {0, 0}, {300, 50}, 36);
     parts.vouchers = &vouchers;
 
-    Button& settings = PopupLayout::TextButton(root, "SettingsButton", "", {440, -20}, {110, 110});
-    settings.onClick.AddListener([ref = ComponentRef<MenuHeader>(&header)] {
-        if (MenuHeader* h = ref.get()) {
-            h->ShowOptionsMenu();
-        }
-    });
-    header.settingsButton = &settings;
+    // The settings button comes with the options menu it opens.
 
     root.SetActive(true);
     return parts;
