@@ -94,14 +94,22 @@ void AddPlayCommand(CLI::App& root) {
         ->capture_default_str();
     cmd->add_option("--pause-at", opt->pauseAt,
                     "Send the game to the background at these virtual seconds from the start")
-        ->check(CLI::NonNegativeNumber);
+        ->type_name("SECONDS");
     cmd->add_option("--pause-for", opt->pauseFor, "Virtual seconds each pause lasts")
-        ->check(CLI::PositiveNumber)
+        ->type_name("SECONDS")
         ->capture_default_str();
     cmd->add_option("--settings", opt->settingsPath, "Settings file")
         ->type_name("FILE")
         ->capture_default_str();
     cmd->callback([opt] {
+        for (double t : opt->pauseAt) {
+            if (!(t >= 0)) {
+                Fail("--pause-at: a pause cannot come before the start");
+            }
+        }
+        if (!(opt->pauseFor > 0)) {
+            Fail("--pause-for: a pause lasts more than 0 seconds");
+        }
         if (!opt->start.empty() && !DateTime::ParseIso8601(opt->start)) {
             Fail("--start: not an ISO 8601 moment: " + opt->start);
         }
