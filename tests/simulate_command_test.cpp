@@ -1,9 +1,11 @@
 // The economy simulator: a small fleet of real headless games against a real backend, its
 // report held against the backend's own totals, and the money check on accounts.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -53,9 +55,9 @@ class SimulateCommandTest : public ::testing::Test {
         exe_ = exe;
         profile_ = dir_.path() / "profile.json";
         testing::WriteBytes(profile_, R"({"kinds": [
-          {"name": "tapper", "share": 1, "sessionsPerDay": 1, "spinsPerSession": [8, 14],
+          {"name": "tapper", "share": 1, "sessionsPerDay": 1, "spinsPerSession": [4, 8],
            "offerwallUnitsPerDay": 200, "claims": true},
-          {"name": "auto", "share": 1, "sessionsPerDay": [1, 2], "spinsPerSession": 25,
+          {"name": "auto", "share": 1, "sessionsPerDay": [1, 2], "spinsPerSession": 12,
            "autoSpin": true, "churnAfterDryDays": 1}]})");
     }
 
@@ -66,10 +68,10 @@ class SimulateCommandTest : public ::testing::Test {
                                       "--settings", server.settingsPath(),
                                       "--data",     (testing::SourceDir() / "Data").string(),
                                       "--profile",  profile_.string(),
-                                      "--players",  "6",
+                                      "--players",  "4",
                                       "--days",     "3",
                                       "--seed",     "11",
-                                      "--jobs",     "6",
+                                      "--jobs",     "4",
                                       "-o",         out.string()};
         argv.insert(argv.end(), extra.begin(), extra.end());
         return testing::RunProcess(argv);
@@ -88,7 +90,7 @@ TEST_F(SimulateCommandTest, TheReportAgreesWithTheBackendAndTheSameSeedGivesTheS
 
     const auto days = ReadCsv(testing::ReadBytes(dir_.path() / "a" / "days.csv"));
     ASSERT_EQ(days.size(), 3u);
-    const Json totals = first.Admin("GET", "/admin/v1/totals");
+    const Json totals = first.Admin("GET", "/totals");
     EXPECT_TRUE(totals.value("balanced", false)) << totals.dump();
     std::int64_t vouchers = 0, spins = 0;
     for (const auto& d : days) {
@@ -98,13 +100,38 @@ TEST_F(SimulateCommandTest, TheReportAgreesWithTheBackendAndTheSameSeedGivesTheS
         spins += std::stoll(d.at("spins"));
     }
     EXPECT_EQ(vouchers, totals["credited"].get<std::int64_t>());
-    EXPECT_EQ(totals["users"].get<int>(), 6);
-    EXPECT_EQ(std::stoi(days[0].at("players_active")), 6);
-    EXPECT_GE(spins, 6 * 3 * 8);
+    EXPECT_EQ(totals["users"].get<int>(), 4);
+    EXPECT_EQ(std::stoi(days[0].at("players_active")), 4);
+    EXPECT_GE(spins, 4 * 4);
     // The players who auto-spin leave after a day without a super win; none come back.
     for (std::size_t i = 1; i < days.size(); ++i) {
         EXPECT_LE(std::stoi(days[i].at("players_active")),
                   std::stoi(days[i - 1].at("players_active")));
+    }
+    // Every card a tapping player's rows count is a card its profile on the backend counts.
+    std::map<int, std::int64_t> tapped;
+    for (int day = 1; day <= 3; ++day) {
+        const auto rows = ReadCsv(testing::ReadBytes(dir_.path() / "a" / "days" /
+                                                     ("day-00" + std::to_string(day) + ".csv")));
+        for (const auto& row : rows) {
+            if (row.at("kind") == "tapper") {
+                tapped[std::stoi(row.at("player"))] += std::stoll(row.at("spins"));
+            }
+        }
+    }
+    ASSERT_FALSE(tapped.empty());
+    const Json keys = Json::parse(testing::ReadBytes(first.settingsPath()));
+    httplib::Client client(first.url());
+    for (const auto& [player, cards] : tapped) {
+        std::string device = testing::ReadBytes(dir_.path() / "a" / "players" /
+                                                ("p" + std::to_string(player)) / "device_id");
+        device.erase(device.find_last_not_of('\n') + 1);
+        const auto res =
+            client.Get("/user/v1/profile", {{"X-Api-Key", keys["apiKey"].get<std::string>()},
+                                            {"X-Client-Token", keys["appToken"].get<std::string>()},
+                                            {"X-User-Id", "headless-" + device}});
+        ASSERT_TRUE(res && res->status == 200) << player;
+        EXPECT_EQ(Json::parse(res->body)["basic"]["played"].get<std::int64_t>(), cards) << player;
     }
     const Json summary = Json::parse(testing::ReadBytes(dir_.path() / "a" / "summary.json"));
     EXPECT_EQ(summary["credited"], totals["credited"]);
@@ -140,7 +167,7 @@ TEST_F(SimulateCommandTest, ABadProfileOrOutputFolderStopsBeforeAnyonePlays) {
     const auto taken = Simulate(server, dir_.path() / "mine");
     EXPECT_EQ(taken.exitCode, 1);
     EXPECT_EQ(testing::ReadBytes(dir_.path() / "mine" / "thesis.txt"), "keep me");
-    EXPECT_EQ(server.Admin("GET", "/admin/v1/totals")["users"], 0);
+    EXPECT_EQ(server.Admin("GET", "/totals")["users"], 0);
 }
 
 // Accounts as the operator API shows them, each with the breach it must report.

@@ -16,20 +16,42 @@ bool ReadRange(const Json& kind, const char* key, int lowest, int& lo, int& hi, 
     if (it == kind.end()) {
         return true;
     }
-    if (it->is_number_integer()) {
+    const auto small = [](const Json& v) {
+        return v.is_number_integer() && v.get<std::int64_t>() >= 0 &&
+               v.get<std::int64_t>() <= 100000;
+    };
+    if (small(*it)) {
         lo = hi = it->get<int>();
-    } else if (it->is_array() && it->size() == 2 && (*it)[0].is_number_integer() &&
-               (*it)[1].is_number_integer()) {
+    } else if (it->is_array() && it->size() == 2 && small((*it)[0]) && small((*it)[1])) {
         lo = (*it)[0].get<int>();
         hi = (*it)[1].get<int>();
     } else {
-        *why = std::string("\"") + key + "\" must be a whole number or [lowest, highest]";
+        const bool shaped = it->is_number_integer() ||
+                            (it->is_array() && it->size() == 2 && (*it)[0].is_number_integer() &&
+                             (*it)[1].is_number_integer());
+        *why = std::string("\"") + key + "\" " +
+               (shaped ? "is out of range" : "must be a whole number or [lowest, highest]");
         return false;
     }
     if (lo < lowest || hi < lo || hi > 100000) {
         *why = std::string("\"") + key + "\" is out of range";
         return false;
     }
+    return true;
+}
+
+// A whole number from 0 to 10^9, or the default when the key is absent.
+bool ReadCount(const Json& kind, const char* key, int& value, std::string* why) {
+    const auto it = kind.find(key);
+    if (it == kind.end()) {
+        return true;
+    }
+    if (!it->is_number_integer() || it->get<std::int64_t>() < 0 ||
+        it->get<std::int64_t>() > 1000000000) {
+        *why = std::string("\"") + key + "\" must be a whole number from 0 to 10^9";
+        return false;
+    }
+    value = it->get<int>();
     return true;
 }
 
@@ -55,16 +77,18 @@ std::optional<SimulationProfile> ParseProfile(const std::string& text, std::stri
             kind.share = k.value("share", 1.0);
             kind.autoSpin = k.value("autoSpin", false);
             kind.ads = k.value("ads", false);
-            kind.offerwallUnits = k.value("offerwallUnitsPerDay", 0);
             kind.claims = k.value("claims", false);
-            kind.churnAfterDryDays = k.value("churnAfterDryDays", 0);
         } catch (const Json::exception&) {
             *why = "kind \"" + kind.name + "\": a field has the wrong type";
             return std::nullopt;
         }
-        if (!(kind.share > 0) || !std::isfinite(kind.share) || kind.offerwallUnits < 0 ||
-            kind.churnAfterDryDays < 0) {
-            *why = "kind \"" + kind.name + "\": share must be above 0, the others not negative";
+        if (!(kind.share > 0) || !std::isfinite(kind.share)) {
+            *why = "kind \"" + kind.name + "\": \"share\" must be above 0";
+            return std::nullopt;
+        }
+        if (!ReadCount(k, "offerwallUnitsPerDay", kind.offerwallUnits, &what) ||
+            !ReadCount(k, "churnAfterDryDays", kind.churnAfterDryDays, &what)) {
+            *why = "kind \"" + kind.name + "\": " + what;
             return std::nullopt;
         }
         if (!ReadRange(k, "sessionsPerDay", 0, kind.sessionsMin, kind.sessionsMax, &what) ||
