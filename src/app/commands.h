@@ -18,6 +18,7 @@ void AddDemoCommand(CLI::App& root);
 void AddPlayCommand(CLI::App& root);
 void AddSaveCommand(CLI::App& root);
 void AddSimulateCommand(CLI::App& root);
+void AddServeCommand(CLI::App& root);
 void AddTablesCommand(CLI::App& root);
 
 }  // namespace pw::app
