@@ -34,8 +34,10 @@ struct CardsScreen {
 // out-of-cards panel, the card stack with its template, the card level and the chance button.
 CardsScreen BuildCardsScreen(FrameLoop& loop, HostObject& parent);
 
-// The card template of the stack: the card, its lock and the two tutorial hints.
-BasicScratchCard& BuildBasicScratchCard(HostObject& parent);
+// The card template of the stack: a number card (three winning numbers, six own numbers with
+// prizes) under scratch areas, its lock and the two tutorial hints. With scratching enabled the
+// card stays on when it starts and is played by scratching it.
+BasicScratchCard& BuildBasicScratchCard(HostObject& parent, bool scratchingEnabled = false);
 
 struct PayoutsScreen {
     PrizeCardVisualContainer* strip = nullptr;

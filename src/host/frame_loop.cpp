@@ -120,6 +120,7 @@ void FrameLoop::Step(double realDelta, bool skipped) {
     deltaTime_ = unscaledDeltaTime_ * timeScale_;
     time_ += deltaTime_;
 
+    pointers_.BeginFrame();
     DispatchInput();
     RunStarts();
     RunUpdates();
@@ -296,8 +297,9 @@ void FrameLoop::WaitForIo() {
 bool FrameLoop::HasPerFrameWork() const {
     // What ran in the last frame may have satisfied a condition or started a wait that the next
     // frame must see.
-    if (active_ || !input_.empty() || !pendingStarts_.empty() || !ready_.empty() ||
-        !nextFrame_.empty() || !endOfFrame_.empty() || !posted_.empty() || pendingScene_) {
+    if (active_ || !input_.empty() || pointers_.HasWork() || !pendingStarts_.empty() ||
+        !ready_.empty() || !nextFrame_.empty() || !endOfFrame_.empty() || !posted_.empty() ||
+        pendingScene_) {
         return true;
     }
     for (const auto& c : conditions_) {

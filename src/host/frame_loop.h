@@ -14,6 +14,7 @@
 
 #include "host/host_object.h"
 #include "host/host_platform.h"
+#include "host/pointer_input.h"
 #include "host/random.h"
 #include "host/routine.h"
 #include "host/worker_pool.h"
@@ -97,6 +98,9 @@ class FrameLoop {
     // --- input
     enum class PointerEvent { Down, Up, Click };
     void QueuePointer(HostObject& target, PointerEvent event);
+    // The touches and the mouse as the game polls them; they change at the input step.
+    PointerInput& pointers() { return pointers_; }
+    const PointerInput& pointers() const { return pointers_; }
 
     // --- resources and threads
     std::shared_ptr<const ResourceRequest> LoadTextAsync(const std::string& path);
@@ -217,6 +221,7 @@ class FrameLoop {
         PointerEvent event;
     };
     std::vector<Input> input_;
+    PointerInput pointers_;
 
     std::vector<RoutineSlot> slots_;
     std::vector<std::uint32_t> freeSlots_;

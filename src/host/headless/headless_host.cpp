@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "host/file_url.h"
+#include "host/headless/cpu_render_target.h"
 #include "host/log.h"
 
 namespace pw {
@@ -158,6 +159,48 @@ void HeadlessHost::Quit() {
         loop_->Quit();
         quit_ = true;
     }
+}
+
+void HeadlessHost::TouchDown(int finger, Vec2 position) {
+    loop_->pointers().Press(finger, position);
+}
+void HeadlessHost::TouchMove(int finger, Vec2 position) {
+    loop_->pointers().Move(finger, position);
+}
+void HeadlessHost::TouchUp(int finger) {
+    loop_->pointers().Release(finger);
+}
+
+void HeadlessHost::Stroke(const std::vector<Vec2>& path, float speed, int finger) {
+    if (path.empty()) {
+        return;
+    }
+    TouchDown(finger, path.front());
+    RunFrames(1);
+    const float step = std::max(speed, 1.0f) * static_cast<float>(options_.frameDelta);
+    Vec2 at = path.front();
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        const Vec2 to = path[i];
+        for (;;) {
+            const float dx = to.x - at.x, dy = to.y - at.y;
+            const float left = std::sqrt(dx * dx + dy * dy);
+            if (left <= step) {
+                at = to;
+                break;
+            }
+            at = {at.x + dx / left * step, at.y + dy / left * step};
+            TouchMove(finger, at);
+            RunFrames(1);
+        }
+        TouchMove(finger, at);
+        RunFrames(1);
+    }
+    TouchUp(finger);
+    RunFrames(1);
+}
+
+std::unique_ptr<RenderTarget> HeadlessHost::CreateRenderTarget(int width, int height) {
+    return std::make_unique<CpuRenderTarget>(width, height);
 }
 
 void HeadlessHost::PointerDown(HostObject& target) {

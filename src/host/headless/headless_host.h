@@ -63,6 +63,15 @@ class HeadlessHost : public HostPlatform {
     void Quit();
     bool quit() const { return quit_; }
 
+    // A finger on the touch screen (finger 0 also drives the mouse), at screen pixels with the
+    // origin lower-left; each change shows at the next frame.
+    void TouchDown(int finger, Vec2 position);
+    void TouchMove(int finger, Vec2 position);
+    void TouchUp(int finger);
+    // A finger drawn along the path at `speed` screen pixels per second, one sample per frame:
+    // down at the first point, moved through the rest, lifted after the last.
+    void Stroke(const std::vector<Vec2>& path, float speed, int finger = 0);
+
     void PointerDown(HostObject& target);
     void PointerUp(HostObject& target);
     void Click(HostObject& target);
@@ -91,6 +100,8 @@ class HeadlessHost : public HostPlatform {
     // Only "file:" addresses of readable local files give a clip; nothing is downloaded.
     std::shared_ptr<const AudioClipRequest> LoadAudioClipAsync(const std::string& address) override;
     void OnAudioPlayed(const std::string& clip, float pitch, float volume, bool loop) override;
+    // A mask in memory (CpuRenderTarget).
+    std::unique_ptr<RenderTarget> CreateRenderTarget(int width, int height) override;
 
   private:
     // A frame, skipping idle time up to `limitNs` unless `normal` asks for a plain frame.
