@@ -53,13 +53,14 @@ Label& Text(HostObject& parent, const std::string& name, Vec2 position, Vec2 siz
     return Part(parent, name, position, size).AddComponent<Label>();
 }
 
-// One scratch area: the area with its manager, and under it the surface (switched off until
-// the area allows scratching) with the three prepared surface kinds.
+}  // namespace
+
 template <class Area>
 Area& BuildScratchArea(HostObject& parent, const std::string& name, Vec2 position, Vec2 size,
                        const std::string& sprite) {
     static const auto brush = std::make_shared<const MaskBrush>(MaskBrush::Disc(kBrushDiameter));
     HostObject& object = Part(parent, name, position, size);
+    object.SetActive(false);  // the manager sets the surface up once it is wired
     HostObject& surface = Stretch(object, "Surface");
     surface.SetActive(false);
     Image& picture = surface.AddComponent<Image>();
@@ -79,10 +80,17 @@ Area& BuildScratchArea(HostObject& parent, const std::string& name, Vec2 positio
     auto& area = object.AddComponent<Area>();
     area.manager = &manager;
     area.surfaceImage = &picture;
+    object.SetActive(true);
     return area;
 }
 
-}  // namespace
+template ScratchArea& BuildScratchArea<ScratchArea>(HostObject&, const std::string&, Vec2, Vec2,
+                                                    const std::string&);
+template ScratchAreaNoProgress& BuildScratchArea<ScratchAreaNoProgress>(HostObject&,
+                                                                        const std::string&, Vec2,
+                                                                        Vec2, const std::string&);
+template ScratchAreaProgress& BuildScratchArea<ScratchAreaProgress>(HostObject&, const std::string&,
+                                                                    Vec2, Vec2, const std::string&);
 
 BasicScratchCard& BuildBasicScratchCard(HostObject& parent, bool scratchingEnabled) {
     HostObject& card = Part(parent, "Card", {}, {760, 1000});

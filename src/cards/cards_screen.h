@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "host/frame_loop.h"
@@ -33,6 +34,13 @@ struct CardsScreen {
 // The card part of the main menu under `parent` (the Cards window): the spins-left label, the
 // out-of-cards panel, the card stack with its template, the card level and the chance button.
 CardsScreen BuildCardsScreen(FrameLoop& loop, HostObject& parent);
+
+// One scratch area of `Area`'s kind under `parent`: the area with its manager and, under it,
+// the surface (off until the area allows scratching) with the three prepared surface kinds,
+// scratched with a 64-pixel round brush.
+template <class Area>
+Area& BuildScratchArea(HostObject& parent, const std::string& name, Vec2 position, Vec2 size,
+                       const std::string& sprite);
 
 // The card template of the stack: a number card (three winning numbers, six own numbers with
 // prizes) under scratch areas, its lock and the two tutorial hints. With scratching enabled the

@@ -131,7 +131,8 @@ void ScratchCardInput::Scratch() {
                 OnScratchLine(a, b);
             }
         } else if (OnScratchHole) {
-            OnScratchHole(erasePosition);
+            // The slot's own point: the last sample may belong to another finger.
+            OnScratchHole(a);
         }
     }
 }

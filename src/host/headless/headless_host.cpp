@@ -37,6 +37,20 @@ std::string LoadOrCreateDeviceId(const std::string& dataPath) {
 
 }  // namespace
 
+std::vector<Vec2> ZigzagPath(Vec2 min, Vec2 max, float spacing) {
+    std::vector<Vec2> path;
+    if (spacing <= 0 || max.x < min.x || max.y < min.y) {
+        return path;
+    }
+    bool rightward = true;
+    for (float y = min.y + spacing / 2; y <= max.y; y += spacing) {
+        path.push_back({rightward ? min.x : max.x, y});
+        path.push_back({rightward ? max.x : min.x, y});
+        rightward = !rightward;
+    }
+    return path;
+}
+
 HeadlessHost::HeadlessHost(HeadlessOptions options) : options_(std::move(options)) {
     if (options_.dataPath.empty()) {
         options_.dataPath = (std::filesystem::temp_directory_path() / "prizewheel-data").string();

@@ -29,6 +29,10 @@ struct HeadlessOptions {
     bool echoLog = false;  // also print the log to stderr
 };
 
+// A finger rubbing a rectangle (screen pixels) back and forth, rows `spacing` apart, from the
+// bottom row up: the path to give Stroke.
+std::vector<Vec2> ZigzagPath(Vec2 min, Vec2 max, float spacing);
+
 // The deterministic host: virtual clocks with a fixed frame delta and idle stretches skipped to
 // the next deadline, so a day of waiting costs a few frames. Pause, resume, quit and pointer
 // input happen on demand.
