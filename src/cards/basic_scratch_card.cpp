@@ -7,6 +7,7 @@
 #include "economy/csv_loading_manager.h"
 #include "economy/number_format.h"
 #include "host/log.h"
+#include "host/rect_geometry.h"
 #include "persistence/basic_card_save_manager.h"
 
 namespace pw {
@@ -110,8 +111,7 @@ FrameRoutine BasicScratchCard::ShowMaxWin() {
     if (auto holder = scratchContainer.lock()) {
         ForEachArea([&](ScratchArea& area) {
             if (Image* picture = area.surfaceImage.get()) {
-                picture->gameObject().SetParent(holder.get());
-                picture->gameObject().SetAsLastSibling();
+                SetParentKeepingPlacement(picture->gameObject(), holder.get());
             }
         });
     }

@@ -58,4 +58,25 @@ ScreenPlacement PlacementOf(const HostObject& object) {
     return out;
 }
 
+void SetParentKeepingPlacement(HostObject& object, HostObject* parent) {
+    const ScreenPlacement before = PlacementOf(object);
+    object.SetParent(parent);
+    RectTransform& r = object.rect();
+    const ScreenPlacement after = PlacementOf(object);
+    if (after.scale.x != 0 && after.scale.y != 0) {
+        r.sizeDelta.x +=
+            (before.size.x * before.scale.x - after.size.x * after.scale.x) / after.scale.x;
+        r.sizeDelta.y +=
+            (before.size.y * before.scale.y - after.size.y * after.scale.y) / after.scale.y;
+    }
+    // The anchors' point does not depend on the size, so the pivot moves by the offset alone.
+    const ScreenPlacement sized = PlacementOf(object);
+    const float px = r.localScale.x != 0 ? sized.scale.x / r.localScale.x : 1;
+    const float py = r.localScale.y != 0 ? sized.scale.y / r.localScale.y : 1;
+    if (px != 0 && py != 0) {
+        r.anchoredPosition.x += (before.position.x - sized.position.x) / px;
+        r.anchoredPosition.y += (before.position.y - sized.position.y) / py;
+    }
+}
+
 }  // namespace pw

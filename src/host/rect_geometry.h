@@ -24,4 +24,8 @@ struct ScreenPlacement {
 // Roots lie in a frame the size of the screen in canvas units, at the canvas scale factor.
 ScreenPlacement PlacementOf(const HostObject& object);
 
+// Moves the object under `parent` (drawn last there) where it stays on the screen: its
+// anchored position and size change to make up for the new parent's rectangle.
+void SetParentKeepingPlacement(HostObject& object, HostObject* parent);
+
 }  // namespace pw

@@ -124,6 +124,27 @@ TEST_F(PlacementTest, ChildrenLieInTheirParentsRectangleAtTheCanvasScale) {
     EXPECT_EQ(PlacementOf(corner).Min(), (Vec2{500, 750}));
 }
 
+TEST_F(PlacementTest, AnObjectMovedUnderAnotherParentStaysWhereItIs) {
+    HostObject& a = loop().CreateObject("A");
+    a.rect().anchoredPosition = {100, 50};
+    a.rect().sizeDelta = {300, 300};
+    HostObject& b = loop().CreateObject("B");
+    b.rect().anchorMin = {0, 0};
+    b.rect().anchorMax = {1, 1};
+    b.rect().sizeDelta = {-40, -20};
+    HostObject& child = loop().CreateObject("Child", &a);
+    child.rect().anchorMin = {0, 0};
+    child.rect().anchorMax = {1, 0.5f};  // stretched: its size follows the parent
+    child.rect().anchoredPosition = {5, 7};
+    child.rect().sizeDelta = {-10, 0};
+    const ScreenPlacement before = PlacementOf(child);
+    SetParentKeepingPlacement(child, &b);
+    EXPECT_EQ(child.parent(), &b);
+    const ScreenPlacement after = PlacementOf(child);
+    EXPECT_EQ(after.Min(), before.Min());
+    EXPECT_EQ(after.Max(), before.Max());
+}
+
 TEST_F(PlacementTest, AHeldFingerKeepsFramesFromBeingSkipped) {
     host().TouchDown(0, {5, 5});
     host().RunFor(1);
