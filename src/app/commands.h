@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "core/build_settings.h"
+
 namespace pw::app {
 
 // Ends a subcommand with the message on stderr and exit status 1.
@@ -13,10 +15,14 @@ namespace pw::app {
     throw CLI::RuntimeError(1);
 }
 
+// The settings file of the headless player, with a save pass phrase; fails the command otherwise.
+BuildSettings LoadPlayerSettings(const std::string& path);
+
 // Each subcommand registers itself on the root command.
 void AddDemoCommand(CLI::App& root);
 void AddPlayCommand(CLI::App& root);
 void AddSaveCommand(CLI::App& root);
+void AddScratchCommand(CLI::App& root);
 void AddTablesCommand(CLI::App& root);
 
 }  // namespace pw::app

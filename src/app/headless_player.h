@@ -20,6 +20,8 @@ struct PlayOptions {
     std::string dataDir = "Data";
     std::string saveDir = ".prizewheel/save";
     std::string settingsPath = "config/settings.local.json";
+    // The event name of a card play's line: a spin of the wheel, or a scratched card.
+    std::string playEvent = "spin";
 };
 
 class PlayReporter;
@@ -43,8 +45,10 @@ class HeadlessPlayer {
     int spinsPlayed() const;
     int slotsPlayed() const { return slotsPlayed_; }
 
-  private:
+    // Presses the ok (or close) button of the newest fully shown popup; false when none is.
     bool ConfirmOpenPopup();
+
+  private:
     bool WheelCanSpin() const;
     std::string Describe() const;
     void TapSpin();

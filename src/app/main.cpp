@@ -8,6 +8,7 @@ int main(int argc, char** argv) {
     pw::app::AddDemoCommand(app);
     pw::app::AddPlayCommand(app);
     pw::app::AddSaveCommand(app);
+    pw::app::AddScratchCommand(app);
     pw::app::AddTablesCommand(app);
     CLI11_PARSE(app, argc, argv);
     return 0;

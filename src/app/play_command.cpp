@@ -15,21 +15,26 @@
 #include "host/date_time.h"
 
 namespace pw::app {
+
+BuildSettings LoadPlayerSettings(const std::string& path) {
+    std::string error;
+    auto settings = BuildSettings::Load(path, &error);
+    if (!settings) {
+        Fail(error);
+    }
+    if (settings->savePassphrase.empty()) {
+        Fail(path + ": \"savePassphrase\" is empty");
+    }
+    return *settings;
+}
+
 namespace {
 
 void Run(const PlayOptions& opt) {
     if (!opt.offline) {
         Fail("play: only --offline play exists so far (the online start-up needs the backend)");
     }
-    std::string error;
-    auto settings = BuildSettings::Load(opt.settingsPath, &error);
-    if (!settings) {
-        Fail(error);
-    }
-    if (settings->savePassphrase.empty()) {
-        Fail(opt.settingsPath + ": \"savePassphrase\" is empty");
-    }
-    HeadlessPlayer player(opt, *settings);
+    HeadlessPlayer player(opt, LoadPlayerSettings(opt.settingsPath));
     std::string why;
     if (!player.Start(&why)) {
         Fail("play: " + why);
