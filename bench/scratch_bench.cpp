@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "cards/cards_screen.h"
@@ -41,6 +42,62 @@ std::vector<Vec2> Samples() {
     return out;
 }
 
+// The same stamps the surface draws for those samples: a hole at the first, then each sample
+// joined to the one before it or the one before that, a stamp every mask pixel.
+std::vector<Vec2> PeerStamps() {
+    const auto samples = Samples();
+    std::vector<Vec2> stamps{samples[0]};
+    for (int k = 1; k < kSamples; ++k) {
+        const Vec2 a = samples[static_cast<std::size_t>(k)];
+        const Vec2 b = samples[static_cast<std::size_t>(k == 1 || k % 2 == 0 ? k - 1 : k - 2)];
+        const int n = static_cast<int>(std::hypot(b.x - a.x, b.y - a.y));
+        for (int i = 0; i < n; ++i) {
+            const float t = static_cast<float>(i) / static_cast<float>(n);
+            stamps.push_back({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t});
+        }
+    }
+    return stamps;
+}
+
+void PeerDraw(std::vector<std::uint8_t>& mask, const std::vector<Vec2>& stamps,
+              const MaskBrush& brush) {
+    std::fill(mask.begin(), mask.end(), 0);
+    for (Vec2 p : stamps) {
+        const int x0 = static_cast<int>(std::lround(p.x - kBrush / 2.0f));
+        const int y0 = static_cast<int>(std::lround(p.y - kBrush / 2.0f));
+        for (int y = 0; y < kBrush; ++y) {
+            std::uint8_t* row = mask.data() + static_cast<std::size_t>(y0 + y) * kMask + x0;
+            const std::uint8_t* src = brush.alpha.data() + static_cast<std::size_t>(y) * kBrush;
+            for (int x = 0; x < kBrush; ++x) {
+                row[x] = static_cast<std::uint8_t>(std::min(row[x] + src[x], 255));
+            }
+        }
+    }
+}
+
+float PeerMean() {
+    std::vector<std::uint8_t> mask(static_cast<std::size_t>(kMask) * kMask);
+    PeerDraw(mask, PeerStamps(), MaskBrush::Disc(kBrush));
+    double sum = 0;
+    for (std::uint8_t v : mask) {
+        sum += v;
+    }
+    return static_cast<float>(sum / (255.0 * static_cast<double>(mask.size())));
+}
+
+void BM_PeerByteArray(benchmark::State& state) {
+    const MaskBrush brush = MaskBrush::Disc(kBrush);
+    std::vector<std::uint8_t> mask(static_cast<std::size_t>(kMask) * kMask);
+    const auto stamps = PeerStamps();
+    for (auto _ : state) {
+        PeerDraw(mask, stamps, brush);
+        benchmark::DoNotOptimize(mask.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["stamps"] = static_cast<double>(stamps.size());
+}
+BENCHMARK(BM_PeerByteArray)->Unit(benchmark::kMicrosecond);
+
 void BM_ScratchStroke(benchmark::State& state) {
     HeadlessHost host(BenchOptions());
     FrameLoop& loop = host.loop();
@@ -70,48 +127,18 @@ void BM_ScratchStroke(benchmark::State& state) {
         }
         host.TouchUp(0);
         host.RunFrames(1);
-        read = progress.GetProgress();
-        benchmark::DoNotOptimize(read);
+        const float now = progress.GetProgress();
+        benchmark::DoNotOptimize(now);
+        read = now;
     }
-    state.counters["progress"] = read;
+    // The surface must have drawn what the peer draws: the same share of the mask.
+    if (std::fabs(read - PeerMean()) > 1e-3f) {
+        state.SkipWithError(("the surface drew " + std::to_string(read) + ", the peer " +
+                             std::to_string(PeerMean()))
+                                .c_str());
+    }
 }
 BENCHMARK(BM_ScratchStroke)->Unit(benchmark::kMicrosecond);
-
-// The same stamps the surface draws for those samples: a hole at the first, then each sample
-// joined to the one before it or the one before that, a stamp every mask pixel.
-void BM_PeerByteArray(benchmark::State& state) {
-    const MaskBrush brush = MaskBrush::Disc(kBrush);
-    std::vector<std::uint8_t> mask(static_cast<std::size_t>(kMask) * kMask);
-    const auto samples = Samples();
-    std::vector<Vec2> stamps{samples[0]};
-    for (int k = 1; k < kSamples; ++k) {
-        const Vec2 a = samples[static_cast<std::size_t>(k)];
-        const Vec2 b = samples[static_cast<std::size_t>(k == 1 || k % 2 == 0 ? k - 1 : k - 2)];
-        const int n = static_cast<int>(std::hypot(b.x - a.x, b.y - a.y));
-        for (int i = 0; i < n; ++i) {
-            const float t = static_cast<float>(i) / static_cast<float>(n);
-            stamps.push_back({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t});
-        }
-    }
-    for (auto _ : state) {
-        std::fill(mask.begin(), mask.end(), 0);
-        for (Vec2 p : stamps) {
-            const int x0 = static_cast<int>(std::lround(p.x - kBrush / 2.0f));
-            const int y0 = static_cast<int>(std::lround(p.y - kBrush / 2.0f));
-            for (int y = 0; y < kBrush; ++y) {
-                std::uint8_t* row = mask.data() + static_cast<std::size_t>(y0 + y) * kMask + x0;
-                const std::uint8_t* src = brush.alpha.data() + static_cast<std::size_t>(y) * kBrush;
-                for (int x = 0; x < kBrush; ++x) {
-                    row[x] = static_cast<std::uint8_t>(std::min(row[x] + src[x], 255));
-                }
-            }
-        }
-        benchmark::DoNotOptimize(mask.data());
-        benchmark::ClobberMemory();
-    }
-    state.counters["stamps"] = static_cast<double>(stamps.size());
-}
-BENCHMARK(BM_PeerByteArray)->Unit(benchmark::kMicrosecond);
 
 // Reading the mean back, for masks from 64 to 2048 pixels a side.
 void BM_ProgressRead(benchmark::State& state) {

@@ -3,7 +3,53 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pw {
+namespace {
+
+// Saturating add (or subtract) of the brush rows into the mask rows, with the rows' sum before
+// and after, so the mask's total follows without another pass.
+template <bool Add>
+void BlendRows(std::uint8_t* row, std::size_t rowStride, const std::uint8_t* src,
+               std::size_t srcStride, int n, int rows, std::uint64_t& before,
+               std::uint64_t& after) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i sumBefore = zero, sumAfter = zero;
+#endif
+    for (int r = 0; r < rows; ++r, row += rowStride, src += srcStride) {
+        int i = 0;
+#if defined(__SSE2__)
+        for (; i + 16 <= n; i += 16) {
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+            const __m128i v = Add ? _mm_adds_epu8(d, a) : _mm_subs_epu8(d, a);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), v);
+            sumBefore = _mm_add_epi64(sumBefore, _mm_sad_epu8(d, zero));
+            sumAfter = _mm_add_epi64(sumAfter, _mm_sad_epu8(v, zero));
+        }
+#endif
+        for (; i < n; ++i) {
+            const int d = row[i];
+            const int v = Add ? std::min(d + src[i], 255) : std::max(d - src[i], 0);
+            before += static_cast<std::uint64_t>(d);
+            after += static_cast<std::uint64_t>(v);
+            row[i] = static_cast<std::uint8_t>(v);
+        }
+    }
+#if defined(__SSE2__)
+    alignas(16) std::uint64_t lanes[2];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sumBefore);
+    before += lanes[0] + lanes[1];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sumAfter);
+    after += lanes[0] + lanes[1];
+#endif
+}
+
+}  // namespace
 
 CpuRenderTarget::CpuRenderTarget(int width, int height)
     : width_(std::max(width, 1)),
@@ -55,19 +101,18 @@ void CpuRenderTarget::DrawStamps(std::span<const MaskStamp> stamps, const MaskBr
         const int y0 = static_cast<int>(std::lround(s.min.y * static_cast<float>(height_)));
         const int xa = std::max(x0, 0), xb = std::min(x0 + w, width_);
         const int ya = std::max(y0, 0), yb = std::min(y0 + h, height_);
-        std::int64_t change = 0;
-        for (int y = ya; y < yb; ++y) {
-            std::uint8_t* row = pixels_.data() + static_cast<std::size_t>(y) * width_ + xa;
-            const std::uint8_t* src =
-                alpha.data() + static_cast<std::size_t>(y - y0) * w + (xa - x0);
-            for (int i = 0, n = xb - xa; i < n; ++i) {
-                const int d = row[i];
-                const int v = add ? std::min(d + src[i], 255) : std::max(d - src[i], 0);
-                change += v - d;
-                row[i] = static_cast<std::uint8_t>(v);
-            }
+        if (xa >= xb || ya >= yb) {
+            continue;
         }
-        sum_ = static_cast<std::uint64_t>(static_cast<std::int64_t>(sum_) + change);
+        std::uint8_t* row = pixels_.data() + static_cast<std::size_t>(ya) * width_ + xa;
+        const std::uint8_t* src = alpha.data() + static_cast<std::size_t>(ya - y0) * w + (xa - x0);
+        std::uint64_t before = 0, after = 0;
+        if (add) {
+            BlendRows<true>(row, width_, src, w, xb - xa, yb - ya, before, after);
+        } else {
+            BlendRows<false>(row, width_, src, w, xb - xa, yb - ya, before, after);
+        }
+        sum_ = sum_ + after - before;
     }
     ++version_;
 }
