@@ -3,7 +3,8 @@
 // step on its own, and our Rijndael-256-CBC beside libmcrypt's on the same bytes. The disk
 // write on its own: the crash-safe replacement (temporary file, fsync, rename, folder fsync)
 // beside a plain overwrite without fsync, on the same bytes in the same folder (PW_BENCH_DIR,
-// else the system temp folder: the numbers are those of its file system).
+// else the system temp folder: the numbers are those of its file system). A hostile save's huge
+// inventory list beside the JSON parse of the same text.
 #include "persistence/atomic_file.h"
 #include "persistence/encrypt_save_job.h"
 #include "persistence/rijndael256.h"
@@ -172,6 +173,51 @@ void BM_Step_ReadJson(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Step_ReadJson)->Unit(benchmark::kMicrosecond);
+
+// --- a hostile save: an inventory list of distinct currency numbers filling the given size ---
+// Reading it is linear in the entries; the peer is the JSON parse of the same text alone.
+
+std::string HostileInventory(std::size_t bytes) {
+    std::string text = R"({"iv":{"it":[)";
+    const std::string last = R"({"currency":1,"value":7.5}]}})";
+    for (std::int64_t n = 100;; ++n) {
+        std::string entry = R"({"currency":)" + std::to_string(n) + R"(,"value":0},)";
+        if (text.size() + entry.size() + last.size() > bytes) {
+            break;
+        }
+        text += entry;
+    }
+    return text + last;
+}
+
+void BM_ReadJson_HostileInventory(benchmark::State& state) {
+    const std::string text = HostileInventory(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        auto read = pw::ReadSaveObject(text);
+        benchmark::DoNotOptimize(read.value);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ReadJson_HostileInventory)
+    ->Arg(1 << 20)
+    ->Arg(4 << 20)
+    ->Arg(16 << 20)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_Peer_ParseJson_HostileInventory(benchmark::State& state) {
+    const std::string text = HostileInventory(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        std::string error;
+        auto json = pw::ParseJsonText(text, error);
+        benchmark::DoNotOptimize(json);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_Peer_ParseJson_HostileInventory)
+    ->Arg(1 << 20)
+    ->Arg(4 << 20)
+    ->Arg(16 << 20)
+    ->Unit(benchmark::kMillisecond);
 
 // --- whole codec, in memory ---
 

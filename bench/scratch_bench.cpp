@@ -16,7 +16,7 @@
 #include "cards/scratch_area.h"
 #include "host/headless/cpu_render_target.h"
 #include "host/headless/headless_host.h"
-#include "host/rect_geometry.h"
+#include "host/screen_space.h"
 
 namespace pw {
 namespace {
@@ -111,7 +111,8 @@ void BM_ScratchStroke(benchmark::State& state) {
     host.RunFrames(2);
     ScratchCard& card = *area.manager->Card.get();
     EraseProgress& progress = *area.manager->Progress.get();
-    const Vec2 min = PlacementOf(area.gameObject()).Min();
+    const ScreenRect rect = ScreenRectOf(area.gameObject());
+    const Vec2 min = rect.toScreen.Apply(rect.min);
     std::vector<Vec2> path;
     for (Vec2 p : Samples()) {
         path.push_back({min.x + p.x, min.y + p.y});

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "child_process.h"
@@ -46,14 +47,17 @@ class PlayCommandTest : public ::testing::Test {
         }
     };
 
-    Run Play(std::vector<std::string> args, fs::path data = testing::SourceDir() / "Data") {
-        return Command("play", std::move(args), std::move(data));
+    Run Play(std::vector<std::string> args, fs::path data = testing::SourceDir() / "Data",
+             fs::path saveDir = {}) {
+        return Command("play", std::move(args), std::move(data), std::move(saveDir));
     }
     Run Command(const std::string& command, std::vector<std::string> args,
-                fs::path data = testing::SourceDir() / "Data") {
-        std::vector<std::string> argv{
-            exe_,     command,       "--settings", settings_.string(),
-            "--data", data.string(), "--save-dir", (dir_.path() / "save").string()};
+                fs::path data = testing::SourceDir() / "Data", fs::path saveDir = {}) {
+        if (saveDir.empty()) {
+            saveDir = dir_.path() / "save";
+        }
+        std::vector<std::string> argv{exe_,     command,       "--settings", settings_.string(),
+                                      "--data", data.string(), "--save-dir", saveDir.string()};
         argv.insert(argv.end(), args.begin(), args.end());
         const auto result = testing::RunProcess(argv);
         Run run{result.exitCode, {}, result.out, result.err};
@@ -137,7 +141,7 @@ TEST_F(PlayCommandTest, TheSameSeedAndStartGiveTheSameRunAndASecondRunContinues)
 }
 
 TEST_F(PlayCommandTest, SlotsSpinsArePaidWithSlotsSpinsThenCoins) {
-    const Run run = Play({"--offline", "--spins", "30", "--slots", "12", "--seed", "5", "--start",
+    const Run run = Play({"--offline", "--spins", "30", "--slots", "20", "--seed", "5", "--start",
                           "2026-03-10T09:00:00Z"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const auto slots = run.Events("slots");
@@ -163,7 +167,13 @@ TEST_F(PlayCommandTest, SlotsSpinsArePaidWithSlotsSpinsThenCoins) {
         if (win) {
             EXPECT_EQ(targets, std::vector<int>(3, s["rewardIndex"].get<int>()));
         } else {
-            EXPECT_FALSE(targets[0] == targets[1] && targets[1] == targets[2]);
+            // The shipped table's losing rows are its first three, which show no symbol: a
+            // losing spin stops every reel on one of them and collects nothing.
+            for (int t : targets) {
+                EXPECT_GE(t, 0);
+                EXPECT_LT(t, 3);
+            }
+            EXPECT_EQ(s["collected"], 0);
         }
         // Every spin raises the jackpot by the coin price.
         if (jackpot >= 0) {
@@ -173,7 +183,7 @@ TEST_F(PlayCommandTest, SlotsSpinsArePaidWithSlotsSpinsThenCoins) {
         EXPECT_LE(s["minigame"].get<int>(), 6);  // MaxSlotsMinigameItems of the shipped tables
     }
     const auto stopped = run.Events("slotsStopped");
-    EXPECT_TRUE(slots.size() == 12u || stopped.size() == 1u);
+    EXPECT_TRUE(slots.size() == 20u || stopped.size() == 1u);
     const auto end = run.Events("end");
     ASSERT_EQ(end.size(), 1u);
     EXPECT_EQ(end[0]["slots"], static_cast<int>(slots.size()));
@@ -236,6 +246,53 @@ TEST_F(PlayCommandTest, AScratchedCardPaysWhatItPrinted) {
     EXPECT_EQ(again.Events("stroke"), strokes);
 }
 
+// A person presses only what lies on top: a tap never reaches the spin button under a victory
+// popup, so every card is confirmed once and tapping plays the cards auto-spin plays.
+TEST_F(PlayCommandTest, TappingAndAutoSpinPlayTheSameCardsWithTheSameWinsAndCooldowns) {
+    const std::vector<std::string> args{
+        "--offline", "--spins", "120", "--seed", "1", "--start", "2026-03-01T09:00:00Z"};
+    const Run tapped = Play(args);
+    ASSERT_EQ(tapped.exitCode, 0) << tapped.err;
+    fs::remove_all(dir_.path() / "save");
+    std::vector<std::string> autoArgs = args;
+    autoArgs.push_back("--auto");
+    const Run held = Play(autoArgs);
+    ASSERT_EQ(held.exitCode, 0) << held.err;
+
+    const auto rewardIndexes = [](const Run& run) {
+        std::vector<int> out;
+        for (const auto& spin : run.Events("spin")) {
+            out.push_back(spin["rewardIndex"]);
+        }
+        return out;
+    };
+    ASSERT_EQ(rewardIndexes(tapped).size(), 120u);
+    EXPECT_EQ(rewardIndexes(tapped), rewardIndexes(held));
+    // 40 cards per allowance: one cooldown each time it runs out, one super win per round of
+    // the cadence.
+    EXPECT_EQ(tapped.Events("cooldown").size(), 3u);
+    EXPECT_EQ(held.Events("cooldown").size(), 3u);
+    EXPECT_EQ(tapped.Events("superwin").size(), 3u);
+    EXPECT_EQ(held.Events("superwin").size(), 3u);
+}
+
+// Auto-spin is switched off by a press during the last spin asked for, as a person would.
+TEST_F(PlayCommandTest, AutoSpinPlaysExactlyTheSpinsAskedFor) {
+    for (const int spins : {1, 2, 7}) {
+        SCOPED_TRACE(spins);
+        fs::remove_all(dir_.path() / "save");
+        const Run run = Play({"--offline", "--auto", "--spins", std::to_string(spins), "--seed",
+                              "1", "--start", "2026-03-01T09:00:00Z"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.Events("spin").size(), static_cast<std::size_t>(spins));
+        const auto end = run.Events("end");
+        ASSERT_EQ(end.size(), 1u);
+        EXPECT_EQ(end[0]["spins"], spins);
+        EXPECT_EQ(end[0]["save"]["luckySpin"]["played"], spins);
+        EXPECT_EQ(end[0]["save"]["basic"]["available"], 40 - spins);
+    }
+}
+
 TEST_F(PlayCommandTest, RefusesWhatItCannotPlay) {
     const Run online = Play({"--spins", "1"});
     EXPECT_EQ(online.exitCode, 1);
@@ -245,6 +302,86 @@ TEST_F(PlayCommandTest, RefusesWhatItCannotPlay) {
     EXPECT_NE(badData.err.find("--data"), std::string::npos);
     const Run badStart = Play({"--offline", "--start", "yesterday"});
     EXPECT_EQ(badStart.exitCode, 1);
+}
+
+TEST_F(PlayCommandTest, ASaveFolderThatIsNoFolderIsAClearError) {
+    const fs::path file = dir_.path() / "a-file";
+    testing::WriteBytes(file, "not a folder");
+    for (const fs::path& saveDir : {file, fs::path("/dev/null"), file / "below"}) {
+        SCOPED_TRACE(saveDir.string());
+        const Run run = Play({"--offline", "--spins", "1"}, testing::SourceDir() / "Data", saveDir);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.err.find("--save-dir"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_EQ(testing::ReadBytes(file), "not a folder");
+}
+
+TEST_F(PlayCommandTest, ASaveFileThatIsAFolderStopsTheGameAndIsLeftAlone) {
+    fs::create_directories(dir_.path() / "save" / "mdata.dat" / "inside");
+    const Run run = Play({"--offline", "--spins", "1"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("mdata.dat: it is not a regular file"), std::string::npos) << run.err;
+    EXPECT_TRUE(run.Events("spin").empty());
+    EXPECT_TRUE(fs::is_directory(dir_.path() / "save" / "mdata.dat" / "inside"));
+}
+
+// A save that does not decode is no reason to lose it: it is kept aside, the operator is told,
+// and the new game starts as before.
+TEST_F(PlayCommandTest, AnUndecodableSaveIsKeptAsideWithAWarningAndANewGameStarts) {
+    const auto otherPassPhrase =
+        SaveFileCodec::Encode(R"({"basic":{"tier":3}})", "another pass phrase 1234567890");
+    ASSERT_TRUE(otherPassPhrase.ok());
+    std::string noise(700, '\0');
+    for (std::size_t i = 0; i < noise.size(); ++i) {
+        noise[i] = static_cast<char>((i * 131 + 7) % 251);
+    }
+    const std::pair<const char*, std::string> cases[] = {
+        {"random bytes", noise},
+        {"another pass phrase",
+         std::string(otherPassPhrase.bytes.begin(), otherPassPhrase.bytes.end())},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        fs::remove_all(dir_.path() / "save");
+        fs::create_directories(dir_.path() / "save");
+        testing::WriteBytes(dir_.path() / "save" / "mdata.dat", bytes);
+        const Run run = Play({"--offline", "--spins", "3", "--seed", "2"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.Events("spin").size(), 3u);
+        EXPECT_NE(run.err.find("[warning]"), std::string::npos) << run.err;
+        EXPECT_NE(
+            run.err.find("kept as " + (dir_.path() / "save" / "mdata.dat.unreadable-1").string()),
+            std::string::npos)
+            << run.err;
+        EXPECT_EQ(testing::ReadBytes(dir_.path() / "save" / "mdata.dat.unreadable-1"), bytes);
+        const auto end = run.Events("end");
+        ASSERT_EQ(end.size(), 1u);
+        EXPECT_EQ(end[0]["save"]["basic"]["tier"], 0);
+    }
+}
+
+TEST_F(PlayCommandTest, ASavedTierBeyondTheTierTablePlaysTheLastTier) {
+    const auto save =
+        SaveFileCodec::Encode(R"({"basic":{"tier":1000000,"discovered":true}})", kPassPhrase);
+    ASSERT_TRUE(save.ok());
+    fs::create_directories(dir_.path() / "save");
+    testing::WriteBytes(dir_.path() / "save" / "mdata.dat",
+                        std::string(save.bytes.begin(), save.bytes.end()));
+    const Run run = Play({"--offline", "--spins", "3", "--seed", "2"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto spins = run.Events("spin");
+    ASSERT_EQ(spins.size(), 3u);
+    const int tier = spins[0]["tier"].get<int>();
+    EXPECT_GT(tier, 0);
+    EXPECT_LT(tier, 1000000);
+    for (const auto& spin : spins) {
+        EXPECT_EQ(spin["tier"], tier);
+    }
+    EXPECT_NE(run.err.find("the saved tier 1000000 is not in the tier table; playing tier " +
+                           std::to_string(tier)),
+              std::string::npos)
+        << run.err;
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 // The save-file tools, run as the operator runs them: the prizewheel executable.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,6 +14,7 @@
 #include <ostream>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "child_process.h"
@@ -195,6 +200,63 @@ TEST_F(SaveCommandTest, WithoutAPassPhraseFileTheSettingsGiveIt) {
         {"save", "decode", file().string(), "--settings", (dir_.path() / "none.json").string()});
     EXPECT_EQ(noSettings.exitCode, 1);
     EXPECT_NE(noSettings.err.find("none.json"), std::string::npos) << noSettings.err;
+}
+
+TEST_F(SaveCommandTest, EncodeAcceptsOnlyASaveObjectAndSaysWhy) {
+    WriteBytes(file(), Encoded(kSave, kPassPhrase));
+    const std::string before = ReadBytes(file());
+    const std::pair<const char*, const char*> cases[] = {
+        {"[1,2]", "expected an object, found an array"},
+        {R"("a save")", "expected an object, found a string"},
+        {R"({"fraudStatus":"high"})", "at fraudStatus: expected an int32 number"},
+        {R"({"iv":{"it":[{"currency":1,"value":1},{"currency":1,"value":2}]}})",
+         "currency Coin is listed more than once"},
+    };
+    for (const auto& [input, why] : cases) {
+        const auto result = Encode(input);
+        EXPECT_EQ(result.exitCode, 1) << input;
+        EXPECT_NE(result.err.find("is not a save object, nothing written"), std::string::npos)
+            << result.err;
+        EXPECT_NE(result.err.find(why), std::string::npos) << result.err;
+        EXPECT_EQ(ReadBytes(file()), before);
+    }
+}
+
+// Replacing goes through a rename, which would put a regular file where a device node, a FIFO or
+// a link was (as root, "-o /dev/full" destroyed the device).
+TEST_F(SaveCommandTest, EncodeRefusesATargetThatIsNoRegularFile) {
+    const fs::path folder = dir_.path() / "folder";
+    fs::create_directories(folder);
+    const fs::path fifo = dir_.path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    const fs::path link = dir_.path() / "link";
+    WriteBytes(dir_.path() / "linked", "the link's file");
+    fs::create_symlink(dir_.path() / "linked", link);
+    std::vector<fs::path> targets{folder, fifo, link};
+    // A node with the numbers of /dev/null, where the test may make one.
+    const fs::path device = dir_.path() / "device";
+    if (::mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0) {
+        targets.push_back(device);
+    }
+    for (const fs::path& target : targets) {
+        SCOPED_TRACE(target.string());
+        const auto type = fs::symlink_status(target).type();
+        const auto result = Run({"save", "encode", "--passphrase-file", passPhraseFile().string(),
+                                 "-o", target.string()},
+                                kSave);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_NE(result.err.find("refusing to write " + target.string()), std::string::npos)
+            << result.err;
+        EXPECT_EQ(fs::symlink_status(target).type(), type);
+    }
+    EXPECT_EQ(ReadBytes(dir_.path() / "linked"), "the link's file");
+}
+
+TEST_F(SaveCommandTest, DecodeOfAFolderSaysSo) {
+    const auto result = Decode(dir_.path());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("it is a folder, not a save file"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
 }
 
 }  // namespace

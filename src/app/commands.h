@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "core/build_settings.h"
+#include "host/log.h"
 
 namespace pw::app {
 
@@ -17,6 +19,27 @@ namespace pw::app {
 
 // The settings file of the headless player, with a save pass phrase; fails the command otherwise.
 BuildSettings LoadPlayerSettings(const std::string& path);
+
+// The save folder must be a folder the game can create its files in; fails the command
+// otherwise.
+void CheckSaveFolder(const std::string& saveDir);
+
+// The game's warnings and errors (a save kept aside, a field brought into range) reach the
+// operator on stderr.
+class LogToStderr {
+  public:
+    LogToStderr() {
+        Log::SetSink([](LogLevel level, std::string_view text) {
+            if (level != LogLevel::Info) {
+                std::fprintf(stderr, "[%s] %.*s\n", Log::LevelName(level),
+                             static_cast<int>(text.size()), text.data());
+            }
+        });
+    }
+    ~LogToStderr() { Log::SetSink(nullptr); }
+    LogToStderr(const LogToStderr&) = delete;
+    LogToStderr& operator=(const LogToStderr&) = delete;
+};
 
 // Each subcommand registers itself on the root command.
 void AddDemoCommand(CLI::App& root);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -47,9 +48,13 @@ class HeadlessPlayer {
 
     // Presses the ok (or close) button of the newest fully shown popup; false when none is.
     bool ConfirmOpenPopup();
+    // Confirms popups as they come until `ready` holds; false after `timeout` seconds.
+    bool ConfirmPopupsUntil(const std::function<bool()>& ready, double timeout);
 
   private:
     bool WheelCanSpin() const;
+    // Auto-spin is on and the last spin asked for turns: the moment to switch auto-spin off.
+    bool LastSpinTurningOnAuto(int played) const;
     std::string Describe() const;
     void TapSpin();
     void HoldSpin();

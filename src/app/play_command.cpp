@@ -7,12 +7,15 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 #include "app/commands.h"
 #include "app/game_scenes.h"
 #include "app/headless_player.h"
 #include "core/build_settings.h"
 #include "host/date_time.h"
+#include "host/log.h"
 
 namespace pw::app {
 
@@ -28,12 +31,29 @@ BuildSettings LoadPlayerSettings(const std::string& path) {
     return *settings;
 }
 
+// The save folder must be a folder the game can create its files in; anything else would end
+// in an exception from the host instead of a message.
+void CheckSaveFolder(const std::string& saveDir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path folder = fs::absolute(saveDir, ec);
+    const auto status = fs::status(folder, ec);
+    if (fs::exists(status) && !fs::is_directory(status)) {
+        Fail("--save-dir must name a folder: " + folder.string() + " is not one");
+    }
+    if (fs::create_directories(folder / "cache", ec); ec) {
+        Fail("--save-dir: cannot create " + (folder / "cache").string() + ": " + ec.message());
+    }
+}
+
 namespace {
 
 void Run(const PlayOptions& opt) {
     if (!opt.offline) {
         Fail("play: only --offline play exists so far (the online start-up needs the backend)");
     }
+    CheckSaveFolder(opt.saveDir);
+    const LogToStderr echo;
     HeadlessPlayer player(opt, LoadPlayerSettings(opt.settingsPath));
     std::string why;
     if (!player.Start(&why)) {

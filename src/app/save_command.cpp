@@ -3,14 +3,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "app/commands.h"
 #include "core/build_settings.h"
@@ -80,16 +80,42 @@ struct DecodeOptions : PassPhraseOptions {
     std::string file;
 };
 
+// A save file is a few kilobytes; this bounds what a device or a pipe named by mistake can make
+// us read.
+constexpr std::size_t kMaxFileBytes = 2 * SaveFileCodec::kMaxTextBytes + 4096;
+
+// The bytes of a save file; a folder, a read error or an endless source ends the command.
+std::string ReadSaveFile(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        Fail("cannot read " + path + ": it is a folder, not a save file");
+    }
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr) {
+        Fail("cannot read " + path + ": " + std::strerror(errno));
+    }
+    std::string bytes;
+    char buffer[64 * 1024];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+        bytes.append(buffer, n);
+        if (bytes.size() > kMaxFileBytes) {
+            std::fclose(in);
+            Fail("cannot read " + path + ": larger than any save file");
+        }
+    }
+    const bool failed = std::ferror(in) != 0;
+    const int err = errno;
+    std::fclose(in);
+    if (failed) {
+        Fail("cannot read " + path + ": " + std::strerror(err));
+    }
+    return bytes;
+}
+
 // Only reads: a file it cannot decode is reported and left as it is.
 void Decode(const DecodeOptions& opt) {
-    std::ifstream in(opt.file, std::ios::binary);
-    if (!in) {
-        Fail("cannot read " + opt.file + ": " + std::strerror(errno));
-    }
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-        Fail("cannot read " + opt.file);
-    }
+    const std::string bytes = ReadSaveFile(opt.file);
     const std::string passPhrase = PassPhrase(opt);
     const auto file = std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     const SaveFileDecodeResult decoded = SaveFileCodec::Decode(file, passPhrase);
@@ -108,16 +134,34 @@ struct EncodeOptions : PassPhraseOptions {
     std::string output;
 };
 
+// Only a regular file is replaced: renaming over a device or a FIFO would destroy the node, and
+// over a symbolic link would put the file where the link was.
+void CheckEncodeTarget(const std::string& path) {
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(path, ec);
+    if (ec && status.type() != std::filesystem::file_type::not_found) {
+        Fail("cannot write " + path + ": " + ec.message() + ", nothing written");
+    }
+    switch (status.type()) {
+        case std::filesystem::file_type::not_found:
+        case std::filesystem::file_type::regular:
+            return;
+        case std::filesystem::file_type::directory:
+            Fail("refusing to write " + path + ": it is a folder, not a save file");
+        case std::filesystem::file_type::symlink:
+            Fail("refusing to write " + path + ": it is a symbolic link; name the file itself");
+        default:
+            Fail("refusing to write " + path +
+                 ": it exists and is not a regular file (a device, a FIFO or a socket)");
+    }
+}
+
 void Encode(const EncodeOptions& opt) {
+    CheckEncodeTarget(opt.output);
     const std::string text = ReadAll(stdin);
-    if (!nlohmann::json::accept(text)) {
-        std::string why = "not valid JSON";
-        try {
-            const auto doc = nlohmann::json::parse(text);  // only for the reason
-        } catch (const nlohmann::json::parse_error& e) {
-            why = e.what();
-        }
-        Fail("standard input is not valid JSON, nothing written: " + why);
+    // The game reads the file back as a save object; anything else would be moved aside.
+    if (const auto read = ReadSaveObject(text); !read) {
+        Fail("standard input is not a save object, nothing written: " + read.error);
     }
     const std::string passPhrase = PassPhrase(opt);
     const SaveFileEncodeResult encoded = SaveFileCodec::Encode(text, passPhrase);

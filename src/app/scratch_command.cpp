@@ -14,7 +14,7 @@
 #include "cards/cards_screen.h"
 #include "economy/currency.h"
 #include "host/date_time.h"
-#include "host/rect_geometry.h"
+#include "host/screen_space.h"
 #include "persistence/basic_card_save_manager.h"
 
 namespace pw::app {
@@ -51,6 +51,8 @@ nlohmann::ordered_json Numbers(const NumberContentCard& content) {
 }
 
 void Run(const PlayOptions& opt) {
+    CheckSaveFolder(opt.saveDir);
+    const LogToStderr echo;
     HeadlessPlayer player(opt, LoadPlayerSettings(opt.settingsPath));
     std::string why;
     if (!player.Start(&why)) {
@@ -90,10 +92,11 @@ void Run(const PlayOptions& opt) {
         if (area == nullptr) {
             continue;
         }
-        const ScreenPlacement at = PlacementOf(area->gameObject());
-        for (float y = at.Min().y + kRowSpacing / 2; y <= at.Max().y && !card.revealed();
-             y += kRowSpacing) {
-            host.Stroke({{at.Min().x, y}, {at.Max().x, y}}, kFingerSpeed);
+        const ScreenRect at = ScreenRectOf(area->gameObject());
+        const Vec2 min = at.toScreen.Apply(at.min);
+        const Vec2 max = at.toScreen.Apply({at.min.x + at.size.x, at.min.y + at.size.y});
+        for (float y = min.y + kRowSpacing / 2; y <= max.y && !card.revealed(); y += kRowSpacing) {
+            host.Stroke({{min.x, y}, {max.x, y}}, kFingerSpeed);
             host.RunFrames(1);
             ++strokes;
             const EraseProgress* progress = area->manager ? area->manager->Progress.get() : nullptr;

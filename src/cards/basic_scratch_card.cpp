@@ -7,7 +7,7 @@
 #include "economy/csv_loading_manager.h"
 #include "economy/number_format.h"
 #include "host/log.h"
-#include "host/rect_geometry.h"
+#include "host/screen_space.h"
 #include "persistence/basic_card_save_manager.h"
 
 namespace pw {

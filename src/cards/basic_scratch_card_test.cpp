@@ -117,9 +117,8 @@ TEST_F(BasicScratchCardTest, ScratchingBothRowsRevealsTheCardAndPaysWhatItPrinte
 TEST_F(BasicScratchCardTest, TheWinningRowAloneCompletesTheCard) {
     BasicScratchCard& card = ScratchableTopCard();
     // The finger's path over the winning row keeps the brush off the own numbers.
-    const ScreenPlacement winning = PlacementOf(AreaOf(card, "WinningArea").gameObject());
-    const ScreenPlacement own = PlacementOf(AreaOf(card, "OwnRow0").gameObject());
-    ASSERT_GT(winning.Min().y - kBrush / 2, own.Max().y);
+    ASSERT_GT(ScreenMin(AreaOf(card, "WinningArea").gameObject()).y - kBrush / 2.0f,
+              ScreenMax(AreaOf(card, "OwnRow0").gameObject()).y);
     Rub(AreaOf(card, "WinningArea"));
     host().RunFor(2 * BasicScratchCard::kWatchInterval + BasicScratchCard::kRevealDelay + 0.1);
     EXPECT_EQ(plays_.size(), 1u);

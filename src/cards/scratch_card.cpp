@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "host/rect_geometry.h"
+#include "host/screen_space.h"
 #include "ui/sound_manager.h"
 
 namespace pw {
@@ -204,12 +204,12 @@ const HostObject& ScratchCard::SurfaceObject() const {
 }
 
 void ScratchCard::Measure() {
-    // A picture of the UI: its rectangle is both the mask's pixels and, times its world scale,
-    // the bounds on the screen. The other surface kinds are laid out the same way here.
-    const HostObject& surface = SurfaceObject();
-    const ScreenPlacement placement = PlacementOf(surface);
-    imageSize_ = placement.size;
-    boundsSize_ = {placement.size.x * placement.scale.x, placement.size.y * placement.scale.y};
+    // A picture of the UI: its rectangle is both the mask's pixels and, times its scale on the
+    // screen, the bounds on the screen. The other surface kinds are laid out the same way here.
+    const ScreenRect rect = ScreenRectOf(SurfaceObject());
+    const Vec2 scale = ScreenScale(rect);
+    imageSize_ = rect.size;
+    boundsSize_ = {rect.size.x * scale.x, rect.size.y * scale.y};
     isCanvasOverlay_ = true;
     triangle_.points = {Vec2{-boundsSize_.x / 2, -boundsSize_.y / 2},
                         Vec2{-boundsSize_.x / 2, boundsSize_.y / 2},
@@ -228,19 +228,22 @@ RenderTarget& ScratchCard::MaskTarget() {
 }
 
 Vec2 ScratchCard::ScreenToMask(Vec2 screen) const {
-    const ScreenPlacement placement = PlacementOf(SurfaceObject());
-    const Vec2 local = placement.ToLocal(screen);
-    if (boundsSize_.x <= 0 || boundsSize_.y <= 0) {
+    const ScreenRect rect = ScreenRectOf(SurfaceObject());
+    Vec2 local;
+    if (!rect.toScreen.Unapply(screen, local) || rect.size.x <= 0 || rect.size.y <= 0) {
         return {0, 0};
     }
-    return {(local.x * placement.scale.x + boundsSize_.x / 2) * imageSize_.x / boundsSize_.x,
-            (local.y * placement.scale.y + boundsSize_.y / 2) * imageSize_.y / boundsSize_.y};
+    // From the rectangle's lower-left corner, in the mask's pixels before the quality divisor.
+    return {(local.x - rect.min.x) * imageSize_.x / rect.size.x,
+            (local.y - rect.min.y) * imageSize_.y / rect.size.y};
 }
 
 bool ScratchCard::OnSurface(Vec2 screen) const {
-    const ScreenPlacement placement = PlacementOf(SurfaceObject());
-    const Vec2 local = placement.ToLocal(screen);
-    return std::fabs(local.x) <= placement.size.x / 2 && std::fabs(local.y) <= placement.size.y / 2;
+    const ScreenRect rect = ScreenRectOf(SurfaceObject());
+    Vec2 local;
+    return rect.toScreen.Unapply(screen, local) && local.x >= rect.min.x &&
+           local.x <= rect.min.x + rect.size.x && local.y >= rect.min.y &&
+           local.y <= rect.min.y + rect.size.y;
 }
 
 void ScratchCard::Start() {

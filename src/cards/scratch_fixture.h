@@ -11,7 +11,7 @@
 #include "cards/cards_fixture.h"
 #include "cards/reward_generator.h"
 #include "cards/scratch_area.h"
-#include "host/rect_geometry.h"
+#include "host/screen_space.h"
 #include "ui/sound_manager.h"
 
 namespace pw::testing {
@@ -82,9 +82,18 @@ class ScratchFixture : public CardsFixture {
         return SurfaceOf(area).gameObject().activeInHierarchy();
     }
 
-    // A point given in the area's mask pixels, on the screen.
+    // The corners of an object's rectangle on the screen (nothing here is rotated).
+    static Vec2 ScreenMin(const HostObject& o) {
+        const ScreenRect r = ScreenRectOf(o);
+        return r.toScreen.Apply(r.min);
+    }
+    static Vec2 ScreenMax(const HostObject& o) {
+        const ScreenRect r = ScreenRectOf(o);
+        return r.toScreen.Apply({r.min.x + r.size.x, r.min.y + r.size.y});
+    }
+    // A point given in the area's mask pixels, on the screen (areas lie at a scale of 1).
     static Vec2 OnScreen(ScratchArea& area, Vec2 mask) {
-        const Vec2 min = PlacementOf(area.gameObject()).Min();
+        const Vec2 min = ScreenMin(area.gameObject());
         return {min.x + mask.x, min.y + mask.y};
     }
     void Stroke(ScratchArea& area, Vec2 from, Vec2 to) {
@@ -92,8 +101,9 @@ class ScratchFixture : public CardsFixture {
     }
     // Rubs the whole area, rows close enough for the brush to leave nothing between them.
     void Rub(ScratchArea& area) {
-        const ScreenPlacement p = PlacementOf(area.gameObject());
-        host().Stroke(ZigzagPath(p.Min(), p.Max(), kBrush * 0.75f), kFingerSpeed);
+        host().Stroke(
+            ZigzagPath(ScreenMin(area.gameObject()), ScreenMax(area.gameObject()), kBrush * 0.75f),
+            kFingerSpeed);
     }
     int Dings() const {
         return static_cast<int>(

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "host/log.h"
+#include "host/screen_space.h"
 
 namespace pw {
 namespace {
@@ -209,29 +210,47 @@ void FrameLoop::DispatchInput() {
     auto batch = std::move(input_);
     input_.clear();
     active_ = true;
-    for (const auto& in : batch) {
-        auto target = in.target.lock();
-        if (!target || target->destroyed() || !target->activeInHierarchy()) {
-            continue;
+    const auto deliver = [](HostObject* target, auto&& call) {
+        if (target == nullptr || target->destroyed() || !target->activeInHierarchy()) {
+            return;
         }
         for (const auto& c : target->components()) {
             auto* p = dynamic_cast<PointerTarget*>(c.get());
-            if (p == nullptr || !c->isActiveAndEnabled()) {
+            if (p != nullptr && c->isActiveAndEnabled()) {
+                call(*p);
+            }
+        }
+    };
+    for (const auto& in : batch) {
+        Vec2 at = in.at;
+        if (in.aimed) {
+            auto aim = in.aim.lock();
+            if (!aim || aim->destroyed() || !aim->activeInHierarchy()) {
                 continue;
             }
-            switch (in.event) {
-                case PointerEvent::Down:
-                    p->OnPointerDown();
-                    break;
-                case PointerEvent::Up:
-                    p->OnPointerUp();
-                    break;
-                case PointerEvent::Click:
-                    p->OnPointerDown();
-                    p->OnPointerUp();
-                    p->OnPointerClick();
-                    break;
+            at = ScreenPosition(*aim);
+        }
+        switch (in.event) {
+            case PointerEvent::Down: {
+                HostObject* target = PointerReceiverAt(*this, at);
+                pressed_ =
+                    target != nullptr ? target->weak_from_this() : std::weak_ptr<HostObject>{};
+                deliver(target, [](PointerTarget& p) { p.OnPointerDown(); });
+                break;
             }
+            case PointerEvent::Up: {
+                auto target = pressed_.lock();
+                pressed_.reset();
+                deliver(target.get(), [](PointerTarget& p) { p.OnPointerUp(); });
+                break;
+            }
+            case PointerEvent::Click:
+                deliver(PointerReceiverAt(*this, at), [](PointerTarget& p) {
+                    p.OnPointerDown();
+                    p.OnPointerUp();
+                    p.OnPointerClick();
+                });
+                break;
         }
     }
 }
@@ -626,8 +645,12 @@ void FrameLoop::Quit() {
     }
 }
 
+void FrameLoop::QueuePointer(Vec2 screenPoint, PointerEvent event) {
+    input_.push_back({screenPoint, {}, false, event});
+}
+
 void FrameLoop::QueuePointer(HostObject& target, PointerEvent event) {
-    input_.push_back({target.weak_from_this(), event});
+    input_.push_back({{}, target.weak_from_this(), true, event});
 }
 
 // --- bookkeeping ------------------------------------------------------------------------

@@ -96,7 +96,12 @@ class FrameLoop {
     bool quitting() const { return quitting_; }
 
     // --- input
+    // A press lands on what lies topmost at its point when it is dispatched; a release goes to
+    // what the press landed on.
     enum class PointerEvent { Down, Up, Click };
+    void QueuePointer(Vec2 screenPoint, PointerEvent event);
+    // Aimed at the middle of `target` as it lies when dispatched; dropped when the target is
+    // gone or switched off by then.
     void QueuePointer(HostObject& target, PointerEvent event);
     // The touches and the mouse as the game polls them; they change at the input step.
     PointerInput& pointers() { return pointers_; }
@@ -217,11 +222,14 @@ class FrameLoop {
     std::vector<Component*> pendingStarts_;
 
     struct Input {
-        std::weak_ptr<HostObject> target;
+        Vec2 at;
+        std::weak_ptr<HostObject> aim;
+        bool aimed;
         PointerEvent event;
     };
     std::vector<Input> input_;
     PointerInput pointers_;
+    std::weak_ptr<HostObject> pressed_;  // what the last press landed on, until its release
 
     std::vector<RoutineSlot> slots_;
     std::vector<std::uint32_t> freeSlots_;

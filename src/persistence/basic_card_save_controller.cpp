@@ -1,12 +1,17 @@
 #include "persistence/basic_card_save_controller.h"
 
+#include <algorithm>
+#include <string>
+
 #include "core/timer_utility.h"
+#include "host/log.h"
 
 namespace pw {
 
 void BasicCardSaveController::Load(const Config& cfg, SaveObject& saveObject) {
     basic = &saveObject.basic;
     Take(*basic, cfg, saveObject);
+    BringIntoRange();
     cadenceLength_ = 0;
     for (const Cadence& entry : config.luckyCardCadence) {
         cadenceLength_ += static_cast<std::int64_t>(entry.nTimes) * entry.nItems;
@@ -14,6 +19,25 @@ void BasicCardSaveController::Load(const Config& cfg, SaveObject& saveObject) {
     if (!basic->discovered) {
         Discover();
     }
+}
+
+void BasicCardSaveController::BringIntoRange() {
+    // A tier without a row in the tier table has no wheel to play; the nearest tier keeps the
+    // player's progress.
+    const auto tiers = static_cast<std::int64_t>(config.cardTiers.size());
+    if (tiers > 0 && (basic->tier < 0 || basic->tier >= tiers)) {
+        const auto tier =
+            static_cast<std::int32_t>(std::clamp<std::int64_t>(basic->tier, 0, tiers - 1));
+        Log::Warning("Basic cards: the saved tier " + std::to_string(basic->tier) +
+                     " is not in the tier table; playing tier " + std::to_string(tier));
+        basic->tier = tier;
+    }
+    BringRefreshIntoRange(0, (TimerUtility::CurrentTime() + CooldownLength()).Ticks(),
+                          "Basic cards");
+}
+
+TimeSpan BasicCardSaveController::CooldownLength() const {
+    return TimeSpan(config.general.cardRefreshTimerInSeconds * TimeSpan::kTicksPerSecond);
 }
 
 void BasicCardSaveController::Discover() {
@@ -24,7 +48,7 @@ void BasicCardSaveController::Discover() {
 
 void BasicCardSaveController::AddPlayed(std::int32_t diff) {
     CommonSaveController::AddPlayed(diff);
-    basic->luckyIndex += diff;
+    basic->luckyIndex = SaturatingAdd(basic->luckyIndex, diff);
 }
 
 void BasicCardSaveController::ForceGeneralReset(const Config& cfg, bool isFirstTime) {
@@ -34,8 +58,7 @@ void BasicCardSaveController::ForceGeneralReset(const Config& cfg, bool isFirstT
 }
 
 void BasicCardSaveController::RefreshTimer() {
-    const TimeSpan cooldown(config.general.cardRefreshTimerInSeconds * TimeSpan::kTicksPerSecond);
-    basic->refresh = (TimerUtility::CurrentTime() + cooldown).Ticks();
+    basic->refresh = (TimerUtility::CurrentTime() + CooldownLength()).Ticks();
 }
 
 bool BasicCardSaveController::ShouldShowLuckyCard() const {

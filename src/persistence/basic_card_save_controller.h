@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "host/date_time.h"
+
 #include "persistence/common_save_controller.h"
 
 namespace pw {
@@ -25,6 +27,10 @@ class BasicCardSaveController : public CommonSaveController {
     bool ShouldShowLuckyCard() const;
 
   private:
+    // Fields of a damaged save that the game cannot play with: the tier and the cooldown end.
+    void BringIntoRange();
+    TimeSpan CooldownLength() const;
+
     std::int64_t cadenceLength_ = 0;  // cards in one round of the cadence
 };
 

@@ -9,7 +9,7 @@ std::int32_t BasicCardSaveManager::GetAvailable() const {
 
 void BasicCardSaveManager::AddAvailable(std::int32_t diff) {
     if (auto* c = typed()) {
-        c->basic->available += diff;
+        c->basic->available = CommonSaveController::SaturatingAdd(c->basic->available, diff);
     }
 }
 

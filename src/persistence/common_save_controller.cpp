@@ -1,6 +1,8 @@
 #include "persistence/common_save_controller.h"
 
 #include <algorithm>
+#include <limits>
+#include <string>
 
 #include "core/timer_utility.h"
 #include "host/frame_loop.h"
@@ -27,12 +29,29 @@ void CommonSaveController::Take(FeatureSave& record, const Config& cfg, SaveObje
     saveObject_ = &saveObject;
 }
 
+void CommonSaveController::BringRefreshIntoRange(std::int64_t earliest, std::int64_t latest,
+                                                 const char* feature) {
+    const std::int64_t refresh = std::clamp(save->refresh, earliest, std::max(earliest, latest));
+    if (refresh != save->refresh) {
+        Log::Warning(std::string(feature) + ": the saved end of the cooldown, " +
+                     std::to_string(save->refresh) + ", is out of range; it becomes " +
+                     std::to_string(refresh));
+        save->refresh = refresh;
+    }
+}
+
 void CommonSaveController::Discover() {
     save->discovered = true;
 }
 
 void CommonSaveController::AddPlayed(std::int32_t diff) {
-    save->played += diff;
+    save->played = SaturatingAdd(save->played, diff);
+}
+
+std::int32_t CommonSaveController::SaturatingAdd(std::int32_t value, std::int32_t diff) {
+    const std::int64_t sum = static_cast<std::int64_t>(value) + diff;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 bool CommonSaveController::CheckAndPerformGeneralReset(const Config& cfg, bool firstTime) {

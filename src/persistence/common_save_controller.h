@@ -37,6 +37,8 @@ class CommonSaveController {
     void InitRewardList(std::size_t n);
     // Uniform in [min, max), rounded toward zero to a multiple of `step`.
     static std::int32_t GetRandomValue(std::int32_t min, std::int32_t max, std::int32_t step);
+    // Counters from a save may already sit at a limit; they stop there instead of wrapping.
+    static std::int32_t SaturatingAdd(std::int32_t value, std::int32_t diff);
 
     std::int32_t GetPlayed() const { return save->played; }
     void ResetPlayed() { save->played = 0; }
@@ -52,6 +54,10 @@ class CommonSaveController {
 
   protected:
     void Take(FeatureSave& record, const Config& config, SaveObject& saveObject);
+    // A cooldown end from a damaged save, beyond the latest one the feature can set from now or
+    // before the earliest moment, is moved to that bound (with a warning), so the countdown
+    // neither outlasts the game nor leaves the calendar.
+    void BringRefreshIntoRange(std::int64_t earliest, std::int64_t latest, const char* feature);
     SaveObject* saveObject_ = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -331,6 +332,126 @@ TEST_F(RewardCountTest, PlayedAndRefreshAreTheRecordsOwn) {
     EXPECT_EQ(Saved().basic.played, 0);
     slots->ResetPlayed();
     EXPECT_EQ(Saved().luckySlots.played, 0);
+}
+
+// Fields of a damaged or hostile save that would leave the game with nothing to play, a countdown
+// past the calendar or a counter about to wrap are brought into range when the records load.
+struct DamagedFieldCase {
+    const char* name;
+    void (*damage)(SaveObject&);
+    void (*check)(const SaveObject&, DateTime now);
+};
+
+constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kInt32Min = std::numeric_limits<std::int32_t>::min();
+constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kInt64Min = std::numeric_limits<std::int64_t>::min();
+
+class DamagedFeatureSaveTest : public testing::FeatureSaveFixture,
+                               public ::testing::WithParamInterface<DamagedFieldCase> {
+  protected:
+    static Config TenTiers() {
+        Config config = TestConfig();
+        config.cardTiers.resize(10);
+        config.luckySlots.refreshTimer = 600;
+        config.luckySpin.refreshTimer = 300;
+        return config;
+    }
+};
+
+TEST_P(DamagedFeatureSaveTest, IsBroughtIntoRangeAndTheGameGoesOn) {
+    const DateTime now = Utc(2026, 3, 1, 9);
+    StartAt(now);
+    SaveObject save = SaveObject::CreateNew();
+    GetParam().damage(save);
+    LoadAll(std::move(save), TenTiers());
+    ASSERT_TRUE(BasicCardSaveManager::exists());
+    GetParam().check(Saved(), now);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, DamagedFeatureSaveTest,
+    ::testing::Values(
+        DamagedFieldCase{"TierPastTheTable", [](SaveObject& s) { s.basic.tier = 10; },
+                         [](const SaveObject& s, DateTime) { EXPECT_EQ(s.basic.tier, 9); }},
+        DamagedFieldCase{"TierAtTheLimit", [](SaveObject& s) { s.basic.tier = kInt32Max; },
+                         [](const SaveObject& s, DateTime) {
+                             EXPECT_EQ(s.basic.tier, 9);
+                             BasicCardSaveManager::instance()->IncrementTier();
+                             EXPECT_EQ(s.basic.tier, 10);
+                         }},
+        DamagedFieldCase{"NegativeTier", [](SaveObject& s) { s.basic.tier = -3; },
+                         [](const SaveObject& s, DateTime) { EXPECT_EQ(s.basic.tier, 0); }},
+        DamagedFieldCase{"TierInTheTableIsKept", [](SaveObject& s) { s.basic.tier = 9; },
+                         [](const SaveObject& s, DateTime) { EXPECT_EQ(s.basic.tier, 9); }},
+        DamagedFieldCase{"CardCooldownPastItsLength",
+                         [](SaveObject& s) { s.basic.refresh = DateTime::kMaxTicks; },
+                         [](const SaveObject& s, DateTime now) {
+                             ExpectJustAfter(s.basic.refresh, now.AddSeconds(3600));
+                         }},
+        DamagedFieldCase{"CardCooldownBeforeTheCalendar",
+                         [](SaveObject& s) { s.basic.refresh = kInt64Min; },
+                         [](const SaveObject& s, DateTime) { EXPECT_EQ(s.basic.refresh, 0); }},
+        DamagedFieldCase{"RunningCardCooldownIsKept",
+                         [](SaveObject& s) { s.basic.refresh = Utc(2026, 3, 1, 9, 30).Ticks(); },
+                         [](const SaveObject& s, DateTime) {
+                             EXPECT_EQ(s.basic.refresh, Utc(2026, 3, 1, 9, 30).Ticks());
+                         }},
+        DamagedFieldCase{"SlotsRefillOutsideTheCalendar",
+                         [](SaveObject& s) {
+                             s.luckySlots.refresh = kInt64Max;
+                             s.luckySpin.refresh = kInt64Min;
+                         },
+                         [](const SaveObject& s, DateTime now) {
+                             ExpectJustAfter(s.luckySlots.refresh, now.AddSeconds(600));
+                             EXPECT_EQ(s.luckySpin.refresh,
+                                       TimerUtility::ConvertToTimestamp(DateTime::MinValue()));
+                         }},
+        DamagedFieldCase{"WheelCooldownInUnixSecondsPastItsLength",
+                         [](SaveObject& s) { s.luckySpin.refresh = kInt64Max; },
+                         [](const SaveObject& s, DateTime now) {
+                             const std::int64_t end = TimerUtility::ConvertToTimestamp(now) + 300;
+                             EXPECT_GE(s.luckySpin.refresh, end);
+                             EXPECT_LE(s.luckySpin.refresh, end + 1);
+                         }},
+        DamagedFieldCase{"CountersAtTheirLimitsStayThere",
+                         [](SaveObject& s) {
+                             s.basic.discovered = true;  // so no first-day reset clears them
+                             s.basic.generalReset = Utc(2026, 3, 1, 8).Ticks();
+                             s.basic.played = kInt32Max;
+                             s.basic.luckyIndex = kInt32Max;
+                             s.luckySlots.played = kInt32Max;
+                             s.luckySlots.jackpot = kInt32Max;
+                         },
+                         [](const SaveObject& s, DateTime) {
+                             BasicCardSaveManager::instance()->AddPlayed(1);
+                             LuckySlotsSaveManager::instance()->AddPlayed(1);
+                             LuckySlotsSaveManager::instance()->UpdateJackpot(1);
+                             EXPECT_EQ(s.basic.played, kInt32Max);
+                             EXPECT_EQ(s.basic.luckyIndex, kInt32Max);
+                             EXPECT_EQ(s.luckySlots.played, kInt32Max);
+                             EXPECT_EQ(s.luckySlots.jackpot, kInt32Max);
+                         }},
+        DamagedFieldCase{"AnAllowanceAtTheBottomStaysThere",
+                         [](SaveObject& s) {
+                             s.basic.discovered = true;
+                             s.basic.generalReset = Utc(2026, 3, 1, 8).Ticks();
+                             s.basic.available = kInt32Min;
+                         },
+                         [](const SaveObject& s, DateTime) {
+                             BasicCardSaveManager::instance()->AddAvailable(-1);
+                             EXPECT_EQ(s.basic.available, kInt32Min);
+                         }}),
+    [](const ::testing::TestParamInfo<DamagedFieldCase>& info) { return info.param.name; });
+
+TEST_F(DamagedFeatureSaveTest, EachChangeIsLoggedAsAWarning) {
+    StartAt(Utc(2026, 3, 1, 9));
+    SaveObject save = SaveObject::CreateNew();
+    save.basic.tier = 10;
+    save.basic.refresh = kInt64Max;
+    LoadAll(std::move(save), TenTiers());
+    EXPECT_TRUE(Log::Contains(LogLevel::Warning, "the saved tier 10 is not in the tier table"));
+    EXPECT_TRUE(Log::Contains(LogLevel::Warning, "Basic cards: the saved end of the cooldown"));
 }
 
 }  // namespace

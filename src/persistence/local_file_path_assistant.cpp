@@ -3,12 +3,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <span>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "host/frame_loop.h"
 #include "host/log.h"
@@ -102,49 +107,107 @@ std::optional<std::string> LocalFilePathAssistant::GetFullPath(const std::string
 
 std::optional<std::string> LocalFilePathAssistant::LoadFile(
     const std::string& i_fileName, FilePath filePath, std::optional<std::string_view> i_cypherKey) {
+    ReadResult read = ReadFile(i_fileName, filePath, i_cypherKey);
+    if (read.status != ReadStatus::Ok) {
+        return std::nullopt;
+    }
+    return std::move(read.text);
+}
+
+LocalFilePathAssistant::ReadResult LocalFilePathAssistant::ReadFile(
+    const std::string& i_fileName, FilePath filePath, std::optional<std::string_view> i_cypherKey) {
     const auto path = GetFullPath(i_fileName, filePath);
     if (!path) {
-        return std::nullopt;
+        return {ReadStatus::Failed, {}};
     }
     if (IsEmptyPassPhrase(i_cypherKey)) {
         // A missing setting, not a bad file: keep the file for when the pass phrase is back.
         Log::Error("Cannot read " + *path + ": the pass phrase is empty");
-        return std::nullopt;
+        return {ReadStatus::Failed, {}};
     }
     PathJobQueue::Shared().WaitFor(*path);
 
     std::error_code ec;
-    if (!std::filesystem::exists(*path, ec)) {
-        return std::nullopt;
+    const auto status = std::filesystem::status(*path, ec);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        return {ReadStatus::Missing, {}};
+    }
+    if (ec || status.type() != std::filesystem::file_type::regular) {
+        // Opening a FIFO would block, a device may never end; neither is a file of ours.
+        Log::Error("Cannot read " + *path + ": " +
+                   (ec ? ec.message() : std::string("it is not a regular file")));
+        return {ReadStatus::Failed, {}};
     }
     std::string bytes;
     if (const int err = ReadAll(*path, &bytes); err != 0) {
         // Unreadable is not damaged: the file stays.
-        Log::Warning("Could not read " + *path + ": " + std::strerror(err));
-        return std::nullopt;
+        Log::Error("Cannot read " + *path + ": " + std::strerror(err));
+        return {ReadStatus::Failed, {}};
     }
 
     if (!i_cypherKey) {
         std::string text = Utf8Text::Decode(bytes);
         if (text.empty()) {
             Remove(*path);
-            return std::nullopt;
+            return {ReadStatus::Missing, {}};
         }
-        return text;
+        return {ReadStatus::Ok, std::move(text)};
     }
     const auto file = std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     SaveFileDecodeResult decoded = SaveFileCodec::Decode(file, *i_cypherKey);
     if (decoded.ok()) {
-        return std::move(decoded.text);
+        return {ReadStatus::Ok, std::move(decoded.text)};
     }
-    if (IsDamage(decoded.status)) {
-        Log::Warning("Deleted " + *path +
-                     ", which cannot be read back: " + SaveFileStatusName(decoded.status));
-        Remove(*path);
-    } else {
+    if (!IsDamage(decoded.status)) {
         Log::Error("Could not read " + *path + ": " + SaveFileStatusName(decoded.status));
+        return {ReadStatus::Failed, {}};
     }
-    return std::nullopt;
+    const auto aside = MoveAside(*path);
+    if (!aside) {
+        return {ReadStatus::Failed, {}};
+    }
+    Log::Warning(*path + " cannot be read back (" + SaveFileStatusName(decoded.status) +
+                 "; a wrong pass phrase reads as damage); it was kept as " + *aside);
+    return {ReadStatus::MovedAside, {}};
+}
+
+std::optional<std::string> LocalFilePathAssistant::MoveAside(const std::string& fullPath) {
+    namespace fs = std::filesystem;
+    const fs::path original(fullPath);
+    const std::string prefix = original.filename().string() + ".unreadable-";
+    // Earlier ones, by number; names that do not end in a number are not ours to remove.
+    std::vector<std::pair<std::uint64_t, fs::path>> kept;
+    std::error_code ec;
+    for (fs::directory_iterator it(original.parent_path(), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) {
+            continue;
+        }
+        std::uint64_t number = 0;
+        const char* first = name.data() + prefix.size();
+        const char* last = name.data() + name.size();
+        const auto [ptr, err] = std::from_chars(first, last, number);
+        if (err == std::errc() && ptr == last) {
+            kept.emplace_back(number, it->path());
+        }
+    }
+    std::sort(kept.begin(), kept.end());
+    const std::uint64_t next = kept.empty() ? 1 : kept.back().first + 1;
+    const fs::path aside = original.parent_path() / (prefix + std::to_string(next));
+    fs::rename(original, aside, ec);
+    if (ec) {
+        Log::Error("Could not move " + fullPath + " aside: " + ec.message() +
+                   "; it is left as it is");
+        return std::nullopt;
+    }
+    kept.emplace_back(next, aside);
+    const std::size_t surplus =
+        kept.size() > static_cast<std::size_t>(kKeptAside) ? kept.size() - kKeptAside : 0;
+    for (std::size_t i = 0; i < surplus; ++i) {
+        Remove(kept[i].second.string());
+    }
+    return aside.string();
 }
 
 void LocalFilePathAssistant::SaveFile(const std::string& i_fileName,

@@ -123,12 +123,44 @@ void PrintTo(const Unreadable& c, std::ostream* os) {
 class UnreadableSaveTest : public LocalFilePathAssistantTest,
                            public ::testing::WithParamInterface<Unreadable> {};
 
-TEST_P(UnreadableSaveTest, IsDeletedAndGivesNone) {
+TEST_P(UnreadableSaveTest, IsMovedAsideWithAWarningAndGivesNone) {
     WriteBytes(data() / "mdata.dat", GetParam().bytes);
+    const auto read = LocalFilePathAssistant::ReadFile("mdata", FilePath::SaveFolder, kPassPhrase);
+    EXPECT_EQ(read.status, LocalFilePathAssistant::ReadStatus::MovedAside);
     EXPECT_EQ(LocalFilePathAssistant::LoadFile("mdata", FilePath::SaveFolder, kPassPhrase),
               std::nullopt);
     EXPECT_FALSE(fs::exists(data() / "mdata.dat"));
-    EXPECT_TRUE(Log::Contains(LogLevel::Warning, "mdata.dat"));
+    // Nothing of the player's is lost: the bytes are kept as they were.
+    EXPECT_EQ(ReadBytes(data() / "mdata.dat.unreadable-1"), GetParam().bytes);
+    EXPECT_TRUE(Log::Contains(LogLevel::Warning,
+                              "kept as " + (data() / "mdata.dat.unreadable-1").string()));
+}
+
+TEST_F(LocalFilePathAssistantTest, OnlyTheLastFewFilesMovedAsideAreKept) {
+    const std::string damaged = Encoded(kSave, "another pass phrase, 30 chars..");
+    WriteBytes(data() / "mdata.dat.unreadable-notes", "someone else's");
+    for (int i = 1; i <= LocalFilePathAssistant::kKeptAside + 2; ++i) {
+        WriteBytes(data() / "mdata.dat", damaged + std::to_string(i));
+        ASSERT_EQ(
+            LocalFilePathAssistant::ReadFile("mdata", FilePath::SaveFolder, kPassPhrase).status,
+            LocalFilePathAssistant::ReadStatus::MovedAside);
+    }
+    std::set<std::string> expected{"device_id", "mdata.dat.unreadable-notes"};
+    for (int i = 3; i <= LocalFilePathAssistant::kKeptAside + 2; ++i) {
+        expected.insert("mdata.dat.unreadable-" + std::to_string(i));
+    }
+    EXPECT_EQ(Listing(data()), expected);
+    EXPECT_EQ(ReadBytes(data() / "mdata.dat.unreadable-7"), damaged + "7");
+}
+
+TEST_F(LocalFilePathAssistantTest, ASaveThatCannotBeReadFailsAndStaysWhereItIs) {
+    fs::create_directories(data() / "mdata.dat" / "inside");
+    const auto read = LocalFilePathAssistant::ReadFile("mdata", FilePath::SaveFolder, kPassPhrase);
+    EXPECT_EQ(read.status, LocalFilePathAssistant::ReadStatus::Failed);
+    EXPECT_TRUE(fs::is_directory(data() / "mdata.dat" / "inside"));
+    EXPECT_TRUE(Log::Contains(LogLevel::Error, "it is not a regular file"));
+    EXPECT_EQ(Listing(data()),
+              (std::set<std::string>{"device_id", "mdata.dat", "mdata.dat/inside"}));
 }
 
 std::string Flipped(std::string bytes, std::size_t at) {

@@ -1,7 +1,6 @@
 #include "persistence/lucky_slots_save_controller.h"
 
-#include <limits>
-
+#include "core/timer_utility.h"
 #include "persistence/inventory_manager.h"
 
 namespace pw {
@@ -9,6 +8,12 @@ namespace pw {
 void LuckySlotsSaveController::Load(const Config& cfg, SaveObject& saveObject) {
     slots = &saveObject.luckySlots;
     Take(*slots, cfg, saveObject);
+    // The refill moment is in ticks.
+    BringRefreshIntoRange(0,
+                          (TimerUtility::CurrentTime() +
+                           TimeSpan(config.luckySlots.refreshTimer * TimeSpan::kTicksPerSecond))
+                              .Ticks(),
+                          "Lucky slots");
     if (!slots->discovered) {
         Discover();
     }
@@ -32,10 +37,7 @@ void LuckySlotsSaveController::ForceGeneralReset(const Config& cfg, bool) {
 
 void LuckySlotsSaveController::UpdateJackpot(std::int32_t added) {
     // Saturates rather than wrap around into a negative jackpot.
-    const std::int64_t sum = static_cast<std::int64_t>(slots->jackpot) + added;
-    constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
-    constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
-    slots->jackpot = static_cast<std::int32_t>(sum < lo ? lo : (sum > hi ? hi : sum));
+    slots->jackpot = SaturatingAdd(slots->jackpot, added);
 }
 
 void LuckySlotsSaveController::IncreaseJackpotRandomly() {

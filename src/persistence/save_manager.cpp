@@ -1,9 +1,6 @@
 #include "persistence/save_manager.h"
 
-#include <filesystem>
-
 #include "core/build_settings.h"
-#include "core/timer_utility.h"
 #include "economy/csv_loading_manager.h"
 #include "host/log.h"
 #include "persistence/local_file_path_assistant.h"
@@ -45,23 +42,27 @@ void SaveManager::LoadLocal() {
             "SaveManager: no save pass phrase is set; the local save is not read or written");
         return;
     }
-    const auto text = LocalFilePathAssistant::LoadFile(localFile, FilePath::SaveFolder, cypher);
-    if (!text || text->empty()) {
+    auto file = LocalFilePathAssistant::ReadFile(localFile, FilePath::SaveFolder, cypher);
+    using ReadStatus = LocalFilePathAssistant::ReadStatus;
+    if (file.status == ReadStatus::Failed) {
+        // Starting over would let the next write replace a save that may be fine.
+        Log::Error("SaveManager: the save file cannot be read; the game does not start without it");
+        return;
+    }
+    if (file.status != ReadStatus::Ok || file.text.empty()) {
         Hold(SaveObject::CreateNew());
         return;
     }
-    auto read = ReadSaveObject(*text);
+    auto read = ReadSaveObject(file.text);
     if (!read) {
         // The file decrypts but is not a save the game can use; keep it aside rather than let the
         // next write replace the player's data.
         Log::Error("SaveManager: " + read.error);
         if (auto path = LocalFilePathAssistant::GetFullPath(localFile, FilePath::SaveFolder)) {
-            const auto aside = *path + ".unreadable-" + std::to_string(TimerUtility::CurrentTs());
-            std::error_code ec;
-            std::filesystem::copy_file(*path, aside,
-                                       std::filesystem::copy_options::overwrite_existing, ec);
-            if (!ec) {
-                Log::Warning("SaveManager: the unreadable save was kept as " + aside);
+            if (auto aside = LocalFilePathAssistant::MoveAside(*path)) {
+                Log::Warning("SaveManager: the unreadable save was kept as " + *aside);
+            } else {
+                return;  // logged; the file stays where it is, and so does the game
             }
         }
         Hold(SaveObject::CreateNew());

@@ -8,6 +8,7 @@
 #include "host/log.h"
 #include "persistence/persistence_fixture.h"
 #include "persistence/save_file_codec.h"
+#include "testing/host_fixture.h"
 
 namespace pw {
 namespace {
@@ -96,7 +97,7 @@ TEST_F(SaveManagerTest, ASecondRunContinuesWhereTheFirstStopped) {
     EXPECT_EQ(InventoryManager::instance()->GetAmount(Currency::Coin), 1234.5);
 }
 
-TEST_F(SaveManagerTest, AnUnreadableFileIsDeletedAndThePlayerStartsAgain) {
+TEST_F(SaveManagerTest, AnUndecodableFileIsKeptAsideAndThePlayerStartsAgain) {
     struct Case {
         const char* name;
         std::string bytes;
@@ -116,10 +117,15 @@ TEST_F(SaveManagerTest, AnUnreadableFileIsDeletedAndThePlayerStartsAgain) {
         ASSERT_TRUE(SaveManager::exists());
         EXPECT_EQ(saves().saveObject()->playerProfile.name, "insert name");
         EXPECT_FALSE(std::filesystem::exists(SaveFilePath()));
+        EXPECT_TRUE(Log::Contains(LogLevel::Warning, "cannot be read back"));
+    }
+    // One kept per damaged start, under a number of its own.
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_TRUE(std::filesystem::exists(SaveFilePath() + ".unreadable-" + std::to_string(i)));
     }
 }
 
-TEST_F(SaveManagerTest, AFileWithAnotherPassPhraseIsDeleted) {
+TEST_F(SaveManagerTest, AFileWithAnotherPassPhraseIsKeptAsideNotDeleted) {
     std::filesystem::create_directories(dir_->path() / "data");
     const auto bytes =
         SaveFileCodec::Encode(WriteJson(SaveObject::CreateNew()), "another pass phrase 0123456789");
@@ -131,6 +137,19 @@ TEST_F(SaveManagerTest, AFileWithAnotherPassPhraseIsDeleted) {
     host().RunFrames(3);
     EXPECT_TRUE(SaveManager::exists());
     EXPECT_FALSE(std::filesystem::exists(SaveFilePath()));
+    EXPECT_EQ(testing::ReadBytes(SaveFilePath() + ".unreadable-1"),
+              std::string(bytes.bytes.begin(), bytes.bytes.end()));
+    EXPECT_TRUE(Log::Contains(LogLevel::Warning, "a wrong pass phrase reads as damage"));
+}
+
+TEST_F(SaveManagerTest, ASaveFileThatCannotBeReadStartsNoNewGameOverIt) {
+    std::filesystem::create_directories(std::filesystem::path(SaveFilePath()) / "inside");
+    StartServices();
+    host().RunFrames(3);
+    EXPECT_FALSE(SaveManager::exists());
+    EXPECT_TRUE(Log::Contains(LogLevel::Error, "the game does not start without it"));
+    host().Quit();
+    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(SaveFilePath()) / "inside"));
 }
 
 TEST_F(SaveManagerTest, ADecodableFileThatIsNoSaveIsKeptAsideNotOverwritten) {

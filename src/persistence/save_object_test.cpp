@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "economy/adjoe_item_instance.h"
 #include "economy/item_data.h"
+#include "persistence/save_file_codec.h"
 
 namespace pw {
 namespace {
@@ -333,6 +336,55 @@ TEST(SaveObject, ACurrencyListedTwiceIsNotReadAsEitherAmount) {
     EXPECT_FALSE(result.ok());
     EXPECT_EQ(result.error,
               "The save object cannot be read: at iv.it: currency Coin is listed more than once");
+}
+
+// A hostile save within the size cap lists many distinct currency numbers. Through the ordered
+// map's own inserts, reading it took time quadratic in the entries: minutes for this one.
+std::string InventoryOfDistinctCurrencies(std::size_t bytes, std::int32_t* count) {
+    std::string text = R"({"iv":{"it":[)";
+    *count = 0;
+    const std::string last = R"({"currency":1,"value":7.5}]}})";
+    for (;;) {
+        std::string entry = R"({"currency":)" + std::to_string(100 + *count) + R"(,"value":0},)";
+        if (text.size() + entry.size() + last.size() > bytes) {
+            break;
+        }
+        text += entry;
+        ++*count;
+    }
+    return text + last;
+}
+
+TEST(SaveObject, AHugeInventoryReadsInLinearTime) {
+    std::int32_t count = 0;
+    const std::string text = InventoryOfDistinctCurrencies(4u << 20, &count);
+    ASSERT_LT(text.size(), SaveFileCodec::kMaxTextBytes);
+    ASSERT_GT(count, 140'000);
+    const auto started = std::chrono::steady_clock::now();
+    const auto result = ReadSaveObject(text);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_TRUE(result.ok()) << result.error;
+    const CurrencyAmounts& items = result.value->inventory.items;
+    ASSERT_EQ(items.size(), static_cast<std::size_t>(count) + 1);
+    // Entries keep the order they were listed in, and a lookup finds the last one.
+    EXPECT_EQ(items.begin()->first, static_cast<Currency>(100));
+    EXPECT_EQ(items.back().first, Currency::Coin);
+    EXPECT_EQ(items.at(Currency::Coin).Get(), 7.5);
+    // Quadratic, this takes over a minute even in an optimised build; linear, about a second
+    // with the sanitizers.
+    EXPECT_LT(seconds, 20.0);
+}
+
+TEST(SaveObject, ACurrencyListedAgainAfterManyOthersIsStillFound) {
+    std::int32_t count = 0;
+    std::string text = InventoryOfDistinctCurrencies(64u << 10, &count);
+    text.insert(text.size() - 3, R"(,{"currency":100,"value":1})");
+    const auto result = ReadSaveObject(text);
+    EXPECT_FALSE(result.ok());
+    EXPECT_NE(result.error.find("at iv.it: currency 100 is listed more than once"),
+              std::string::npos)
+        << result.error;
 }
 
 struct BadSaveCase {

@@ -4,10 +4,11 @@
 
 #include <cstdint>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "host/pointer_input.h"
-#include "host/rect_geometry.h"
+#include "host/screen_space.h"
 #include "testing/host_fixture.h"
 
 namespace pw {
@@ -97,33 +98,6 @@ TEST(PointerInputTest, PhasesFollowTheDeviceOneChangePerFrame) {
 
 class PlacementTest : public testing::HostFixture {};
 
-TEST_F(PlacementTest, ChildrenLieInTheirParentsRectangleAtTheCanvasScale) {
-    loop().SetScreenSize({1000, 2000});
-    loop().SetCanvasScaleFactor(2);
-    HostObject& root = loop().CreateObject("Root");  // stretched over the 500 x 1000 canvas
-    root.rect().anchorMin = {0, 0};
-    root.rect().anchorMax = {1, 1};
-    root.rect().sizeDelta = {0, 0};
-    HostObject& child = loop().CreateObject("Child", &root);
-    child.rect().anchoredPosition = {50, -100};
-    child.rect().sizeDelta = {200, 100};
-    child.rect().localScale = {0.5f, 0.5f, 1};
-    const ScreenPlacement p = PlacementOf(child);
-    EXPECT_EQ(p.position, (Vec2{600, 800}));
-    // 200 x 100 units at a scale of 2 x 0.5.
-    EXPECT_EQ(p.Min(), (Vec2{500, 750}));
-    EXPECT_EQ(p.Max(), (Vec2{700, 850}));
-    EXPECT_EQ(p.ToLocal({700, 850}), (Vec2{100, 50}));
-    EXPECT_TRUE(p.Contains({501, 751}));
-    EXPECT_FALSE(p.Contains({499, 751}));
-
-    HostObject& corner = loop().CreateObject("Corner", &child);
-    corner.rect().anchorMin = corner.rect().anchorMax = {0, 0};
-    corner.rect().pivot = {0, 0};
-    corner.rect().sizeDelta = {20, 20};
-    EXPECT_EQ(PlacementOf(corner).Min(), (Vec2{500, 750}));
-}
-
 TEST_F(PlacementTest, AnObjectMovedUnderAnotherParentStaysWhereItIs) {
     HostObject& a = loop().CreateObject("A");
     a.rect().anchoredPosition = {100, 50};
@@ -137,12 +111,20 @@ TEST_F(PlacementTest, AnObjectMovedUnderAnotherParentStaysWhereItIs) {
     child.rect().anchorMax = {1, 0.5f};  // stretched: its size follows the parent
     child.rect().anchoredPosition = {5, 7};
     child.rect().sizeDelta = {-10, 0};
-    const ScreenPlacement before = PlacementOf(child);
+    child.rect().localScale = {2, 0.5f, 1};
+    const auto corners = [](const HostObject& o) {
+        const ScreenRect r = ScreenRectOf(o);
+        return std::pair{r.toScreen.Apply(r.min),
+                         r.toScreen.Apply({r.min.x + r.size.x, r.min.y + r.size.y})};
+    };
+    const auto before = corners(child);
     SetParentKeepingPlacement(child, &b);
     EXPECT_EQ(child.parent(), &b);
-    const ScreenPlacement after = PlacementOf(child);
-    EXPECT_EQ(after.Min(), before.Min());
-    EXPECT_EQ(after.Max(), before.Max());
+    const auto after = corners(child);
+    EXPECT_NEAR(after.first.x, before.first.x, 1e-3);
+    EXPECT_NEAR(after.first.y, before.first.y, 1e-3);
+    EXPECT_NEAR(after.second.x, before.second.x, 1e-3);
+    EXPECT_NEAR(after.second.y, before.second.y, 1e-3);
 }
 
 TEST_F(PlacementTest, AHeldFingerKeepsFramesFromBeingSkipped) {

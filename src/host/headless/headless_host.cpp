@@ -10,6 +10,7 @@
 #include "host/file_url.h"
 #include "host/headless/cpu_render_target.h"
 #include "host/log.h"
+#include "host/screen_space.h"
 
 namespace pw {
 namespace {
@@ -177,12 +178,19 @@ void HeadlessHost::Quit() {
 
 void HeadlessHost::TouchDown(int finger, Vec2 position) {
     loop_->pointers().Press(finger, position);
+    if (finger == 0) {
+        // The same press reaches the UI: whatever lies topmost under the finger.
+        loop_->QueuePointer(position, FrameLoop::PointerEvent::Down);
+    }
 }
 void HeadlessHost::TouchMove(int finger, Vec2 position) {
     loop_->pointers().Move(finger, position);
 }
 void HeadlessHost::TouchUp(int finger) {
     loop_->pointers().Release(finger);
+    if (finger == 0) {
+        loop_->QueuePointer(Vec2{}, FrameLoop::PointerEvent::Up);
+    }
 }
 
 void HeadlessHost::Stroke(const std::vector<Vec2>& path, float speed, int finger) {
@@ -226,6 +234,17 @@ void HeadlessHost::PointerUp(HostObject& target) {
 void HeadlessHost::Click(HostObject& target) {
     loop_->QueuePointer(target, FrameLoop::PointerEvent::Click);
 }
+void HeadlessHost::ClickAt(Vec2 screenPoint) {
+    loop_->QueuePointer(screenPoint, FrameLoop::PointerEvent::Click);
+}
+
+bool HeadlessHost::CanPress(HostObject& target) const {
+    if (!target.activeInHierarchy()) {
+        return false;
+    }
+    HostObject* handler = PointerHandlerOf(target);
+    return handler != nullptr && PointerReceiverAt(*loop_, ScreenPosition(target)) == handler;
+}
 
 double HeadlessHost::AudioClipLength(const std::string& clip) const {
     auto it = clipLengths_.find(clip);
@@ -262,6 +281,10 @@ std::shared_ptr<const AudioClipRequest> HeadlessHost::LoadAudioClipAsync(
 }
 
 void HeadlessHost::OnAudioPlayed(const std::string& clip, float pitch, float volume, bool loop) {
+    // A long session plays sounds without end: the oldest half goes when the record is full.
+    if (played_.size() >= kMaxPlayedKept) {
+        played_.erase(played_.begin(), played_.begin() + kMaxPlayedKept / 2);
+    }
     played_.push_back({clip, pitch, volume, loop, now()});
 }
 
