@@ -41,6 +41,13 @@ class LogToStderr {
     LogToStderr& operator=(const LogToStderr&) = delete;
 };
 
+struct PlayOptions;
+// The options of a session on the headless host: --seed, --start, --data, --save-dir and
+// --settings, with the project's own folders as defaults.
+void AddSessionOptions(CLI::App& cmd, PlayOptions& opt);
+// Fails the command when --start is not an ISO 8601 moment.
+void CheckStart(const PlayOptions& opt);
+
 // Each subcommand registers itself on the root command.
 void AddDemoCommand(CLI::App& root);
 void AddPlayCommand(CLI::App& root);

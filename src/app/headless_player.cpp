@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <system_error>
 #include <utility>
 
 #include "app/game_scenes.h"
@@ -10,8 +12,10 @@
 #include "core/global_callbacks.h"
 #include "core/runtime_scene_manager.h"
 #include "core/timer_utility.h"
+#include "economy/config_builder.h"
 #include "economy/csv_loading_manager.h"
 #include "economy/currency.h"
+#include "host/frame_loop.h"
 #include "host/log.h"
 #include "persistence/basic_card_save_manager.h"
 #include "persistence/inventory_manager.h"
@@ -166,15 +170,37 @@ int HeadlessPlayer::spinsPlayed() const {
     return reporter_ ? reporter_->spins : 0;
 }
 
+namespace {
+
+// The tables the folder lacks, in either format, by name; empty when it holds all ten.
+std::string MissingTables(const std::filesystem::path& folder) {
+    std::string missing;
+    for (const auto sheet : ConfigBuilder::Sheets) {
+        const std::string name(sheet.substr(sheet.find('/') + 1));
+        if (!FindResourceFile(folder / (name + "Binary")) && !FindResourceFile(folder / name)) {
+            missing += (missing.empty() ? "" : ", ") + name;
+        }
+    }
+    return missing;
+}
+
+}  // namespace
+
 bool HeadlessPlayer::Start(std::string* why) {
     namespace fs = std::filesystem;
     const fs::path data = fs::absolute(options_.dataDir).lexically_normal();
-    if (!fs::is_directory(data) || data.filename() != "Data") {
-        *why = "--data must name a folder called Data that holds the game tables: " + data.string();
+    if (!fs::is_directory(data)) {
+        *why = "--data: " + data.string() + " is not a folder";
+        return false;
+    }
+    if (const std::string missing = MissingTables(data); !missing.empty()) {
+        *why = "--data: " + data.string() + " does not hold the game tables; missing: " + missing;
         return false;
     }
     HeadlessOptions ho;
     ho.resourceRoot = data.parent_path().string();
+    // The tables are read from the folder given, whatever its name.
+    ho.resourceFolders["Data"] = data.string();
     ho.dataPath = fs::absolute(options_.saveDir).string();
     ho.cachePath = (fs::absolute(options_.saveDir) / "cache").string();
     ho.seed = options_.seed;

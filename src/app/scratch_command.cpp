@@ -127,15 +127,9 @@ void AddScratchCommand(CLI::App& root) {
     opt->playEvent = "scratch";
     auto* cmd = root.add_subcommand(
         "scratch", "Scratch one card open with a finger on the headless host, printing JSON lines");
-    cmd->add_option("--seed", opt->seed, "Seed of the random source")->capture_default_str();
-    cmd->add_option("--start", opt->start, "Device clock at start (ISO 8601; default: now)");
-    cmd->add_option("--data", opt->dataDir, "Folder of the game tables")->capture_default_str();
-    cmd->add_option("--save-dir", opt->saveDir, "Folder of the save file")->capture_default_str();
-    cmd->add_option("--settings", opt->settingsPath, "Settings file")->capture_default_str();
+    AddSessionOptions(*cmd, *opt);
     cmd->callback([opt] {
-        if (!opt->start.empty() && !DateTime::ParseIso8601(opt->start)) {
-            Fail("--start: not an ISO 8601 moment: " + opt->start);
-        }
+        CheckStart(*opt);
         Run(*opt);
     });
 }

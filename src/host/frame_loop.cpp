@@ -536,22 +536,26 @@ void FrameLoop::EndAsyncIo() {
     ioDone_.notify_all();
 }
 
+std::optional<std::filesystem::path> FindResourceFile(const std::filesystem::path& base) {
+    for (const char* ext : {"", ".csv", ".txt", ".bytes"}) {
+        auto candidate = base;
+        candidate += ext;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(candidate, ec)) {
+            return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
 std::shared_ptr<const ResourceRequest> FrameLoop::LoadTextAsync(const std::string& path) {
     auto request = std::make_shared<ResourceRequest>();
-    const std::filesystem::path root(platform_.ResourceRoot());
     BeginAsyncIo();
-    workers_.Enqueue([this, request, file = root / path] {
+    workers_.Enqueue([this, request, file = platform_.ResourceFile(path)] {
         std::optional<std::string> text;
-        // A resource is named without its extension, as the game asks for it.
-        for (const char* ext : {"", ".csv", ".txt", ".bytes"}) {
-            auto candidate = file;
-            candidate += ext;
-            std::error_code ec;
-            if (std::filesystem::is_regular_file(candidate, ec)) {
-                std::ifstream in(candidate, std::ios::binary);
-                text.emplace(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-                break;
-            }
+        if (const auto found = FindResourceFile(file)) {
+            std::ifstream in(*found, std::ios::binary);
+            text.emplace(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         }
         PostFromAnyThread([request, text = std::move(text)]() mutable {
             request->text = std::move(text);

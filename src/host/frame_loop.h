@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <coroutine>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -27,6 +28,10 @@ struct ResourceRequest {
     float progress = 0;
     std::optional<std::string> text;  // none when the resource does not exist
 };
+
+// The file of a resource named without its extension, as the game asks for it ("Data/Items"
+// is "Data/Items", ".csv", ".txt" or ".bytes"); none when there is no such file.
+std::optional<std::filesystem::path> FindResourceFile(const std::filesystem::path& base);
 
 // Receives pointer input dispatched to its object (buttons and the like).
 class PointerTarget {

@@ -52,6 +52,17 @@ std::vector<Vec2> ZigzagPath(Vec2 min, Vec2 max, float spacing) {
     return path;
 }
 
+std::filesystem::path HeadlessHost::ResourceFile(const std::string& path) const {
+    const auto slash = path.find('/');
+    if (slash != std::string::npos) {
+        const auto folder = options_.resourceFolders.find(path.substr(0, slash));
+        if (folder != options_.resourceFolders.end()) {
+            return std::filesystem::path(folder->second) / path.substr(slash + 1);
+        }
+    }
+    return HostPlatform::ResourceFile(path);
+}
+
 HeadlessHost::HeadlessHost(HeadlessOptions options) : options_(std::move(options)) {
     if (options_.dataPath.empty()) {
         options_.dataPath = (std::filesystem::temp_directory_path() / "prizewheel-data").string();

@@ -21,6 +21,9 @@ struct HeadlessOptions {
     std::string dataPath;      // persistent data folder; created when missing
     std::string cachePath;     // temporary cache folder; created when missing
     std::string resourceRoot;  // folder that holds Data/
+    // Resource folders kept elsewhere: "Data" to "/tables" reads "Data/Items" from
+    // "/tables/Items".
+    std::map<std::string, std::string> resourceFolders;
     std::string appVersion = "0.0.0";
     std::string packageName = "com.example.headless";
     std::string deviceModel = "Headless";
@@ -103,6 +106,7 @@ class HeadlessHost : public HostPlatform {
     std::string PersistentDataPath() const override { return options_.dataPath; }
     std::string TemporaryCachePath() const override { return options_.cachePath; }
     std::string ResourceRoot() const override { return options_.resourceRoot; }
+    std::filesystem::path ResourceFile(const std::string& path) const override;
     std::string AppVersion() const override { return options_.appVersion; }
     std::string PackageName() const override { return options_.packageName; }
     std::string DeviceUniqueIdentifier() const override { return deviceId_; }
