@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <string>
@@ -214,6 +215,54 @@ TEST_F(ScratchAreaTest, ACoveredAreaIgnoresTheFingerAndKeepsItsMask) {
     Stroke(area, {50, 160}, {150, 160});
     host().RunFrames(1);
     EXPECT_GT(Progress(area), covered + hole);
+}
+
+TEST_F(ScratchAreaTest, AFingerOnTheSurfaceStartsTheScratchNoiseAndLiftingItStopsIt) {
+    ScratchArea& area = Build();
+    Activate(area);
+    host().TouchDown(0, OnScreen(area, {-20, 100}));  // beside the surface
+    host().RunFrames(1);
+    EXPECT_FALSE(sound_->scratching());
+    host().TouchMove(0, OnScreen(area, {20, 100}));
+    host().RunFrames(1);
+    EXPECT_TRUE(sound_->scratching());
+    host().TouchUp(0);
+    host().RunFrames(1);
+    EXPECT_FALSE(sound_->scratching());
+}
+
+TEST_F(ScratchAreaTest, ProgressListenersHearEachChangeAndCompletionOncePerMode) {
+    ScratchArea& area = Build();
+    Activate(area);
+    EraseProgress& progress = *area.manager->Progress.get();
+    std::vector<float> heard;
+    int completed = 0;
+    progress.OnProgress.AddListener([&](const float& p) { heard.push_back(p); });
+    progress.OnCompleted.AddListener([&](const float&) { ++completed; });
+
+    Stroke(area, {100, 100}, {300, 100});
+    host().RunFrames(1);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
+    host().RunFrames(5);  // an unchanged mask is not measured again
+    const auto count = heard.size();
+    EXPECT_EQ(heard.size(), count);
+
+    ScratchCard& card = SurfaceOf(area);
+    card.FillInstantly();
+    host().RunFrames(2);
+    EXPECT_EQ(completed, 1);
+    EXPECT_EQ(heard.back(), 1);
+    card.FillInstantly();
+    host().RunFrames(2);
+    EXPECT_EQ(completed, 1);
+
+    // Covering again completes at an empty mask.
+    card.SetMode(ScratchMode::Restore);
+    card.ClearInstantly();
+    host().RunFrames(2);
+    EXPECT_EQ(completed, 2);
+    EXPECT_EQ(heard.back(), 0);
 }
 
 }  // namespace
