@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,10 @@ class LogToStderr {
 };
 
 struct PlayOptions;
+class HeadlessPlayer;
+// A headless player on the session's save folder and settings, with the game started; fails
+// the command, named in the message, otherwise.
+std::unique_ptr<HeadlessPlayer> StartSession(const PlayOptions& opt, const std::string& command);
 // The options of a session on the headless host: --seed, --start, --data, --save-dir and
 // --settings, with the project's own folders as defaults.
 void AddSessionOptions(CLI::App& cmd, PlayOptions& opt);

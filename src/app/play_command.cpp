@@ -55,13 +55,10 @@ void Run(const PlayOptions& opt) {
     if (!opt.offline) {
         Fail("play: only --offline play exists so far (the online start-up needs the backend)");
     }
-    CheckSaveFolder(opt.saveDir);
     const LogToStderr echo;
-    HeadlessPlayer player(opt, LoadPlayerSettings(opt.settingsPath));
+    auto session = StartSession(opt, "play");
+    HeadlessPlayer& player = *session;
     std::string why;
-    if (!player.Start(&why)) {
-        Fail("play: " + why);
-    }
     const bool played = player.Play(&why);
     player.Finish();
     if (!played) {
@@ -114,6 +111,16 @@ void AddSessionOptions(CLI::App& cmd, PlayOptions& opt) {
     cmd.add_option("--settings", opt.settingsPath, "Settings file")
         ->type_name("FILE")
         ->capture_default_str();
+}
+
+std::unique_ptr<HeadlessPlayer> StartSession(const PlayOptions& opt, const std::string& command) {
+    CheckSaveFolder(opt.saveDir);
+    auto player = std::make_unique<HeadlessPlayer>(opt, LoadPlayerSettings(opt.settingsPath));
+    std::string why;
+    if (!player->Start(&why)) {
+        Fail(command + ": " + why);
+    }
+    return player;
 }
 
 void CheckStart(const PlayOptions& opt) {

@@ -51,13 +51,9 @@ nlohmann::ordered_json Numbers(const NumberContentCard& content) {
 }
 
 void Run(const PlayOptions& opt) {
-    CheckSaveFolder(opt.saveDir);
     const LogToStderr echo;
-    HeadlessPlayer player(opt, LoadPlayerSettings(opt.settingsPath));
-    std::string why;
-    if (!player.Start(&why)) {
-        Fail("scratch: " + why);
-    }
+    auto session = StartSession(opt, "scratch");
+    HeadlessPlayer& player = *session;
     HeadlessHost& host = player.host();
     CardContainer* container = CardContainer::instance();
     const BasicCardSaveManager* basic = BasicCardSaveManager::instance();

@@ -131,16 +131,7 @@ void BasicScratchCard::Activate() {
             return;
         }
     }
-    for (const auto& ref : noProgressScratchAreas) {
-        if (ScratchArea* area = ref.get()) {
-            area->Activate();
-        }
-    }
-    for (const auto& ref : progressScratchAreas) {
-        if (ScratchArea* area = ref.get()) {
-            area->Activate();
-        }
-    }
+    ForEachArea([](ScratchArea& area) { area.Activate(); });  // no-progress ones first
     StopRoutine(progressWatch);
     progressWatch = StartRoutine(WatchProgress());
 }

@@ -4,6 +4,15 @@
 
 namespace pw {
 
+template <class Fn>
+void ScratchArea::ForEachDecoration(Fn fn) const {
+    for (const auto& ref : decorations) {
+        if (ScratchArea* area = ref.get()) {
+            fn(*area);
+        }
+    }
+}
+
 void ScratchArea::Start() {
     GivePicture();
 }
@@ -34,11 +43,7 @@ void ScratchArea::SwitchSurface(bool on) {
 
 void ScratchArea::AllowScratching() {
     SwitchSurface(true);
-    for (const auto& d : decorations) {
-        if (ScratchArea* area = d.get()) {
-            area->AllowScratching();
-        }
-    }
+    ForEachDecoration([](ScratchArea& d) { d.AllowScratching(); });
     StopRoutine(progressWatch);
     progressWatch = StartRoutine(WatchProgress());
 }
@@ -48,11 +53,7 @@ void ScratchArea::Uncover() {
         return;
     }
     isUncovered = true;
-    for (const auto& d : decorations) {
-        if (ScratchArea* area = d.get()) {
-            area->Uncover();
-        }
-    }
+    ForEachDecoration([](ScratchArea& d) { d.Uncover(); });
     if (isActivated) {
         AllowScratching();
     }
@@ -64,11 +65,7 @@ void ScratchArea::Cover() {
     }
     isUncovered = false;
     SwitchSurface(false);
-    for (const auto& d : decorations) {
-        if (ScratchArea* area = d.get()) {
-            area->Cover();
-        }
-    }
+    ForEachDecoration([](ScratchArea& d) { d.Cover(); });
 }
 
 void ScratchArea::Deactivate() {
@@ -76,11 +73,7 @@ void ScratchArea::Deactivate() {
     progressWatch = {};
     isActivated = false;
     SwitchSurface(false);
-    for (const auto& d : decorations) {
-        if (ScratchArea* area = d.get()) {
-            area->Deactivate();
-        }
-    }
+    ForEachDecoration([](ScratchArea& d) { d.Deactivate(); });
 }
 
 void ScratchArea::FillInstantly() {
@@ -89,11 +82,7 @@ void ScratchArea::FillInstantly() {
             card->FillInstantly();
         }
     }
-    for (const auto& d : decorations) {
-        if (ScratchArea* area = d.get()) {
-            area->FillInstantly();
-        }
-    }
+    ForEachDecoration([](ScratchArea& d) { d.FillInstantly(); });
 }
 
 FrameRoutine ScratchArea::WatchProgress() {

@@ -34,6 +34,8 @@ class ScratchArea : public Component {
     void Start() override;
 
   private:
+    template <class Fn>
+    void ForEachDecoration(Fn fn) const;
     void GivePicture();
     void AllowScratching();
     void SwitchSurface(bool on);
