@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "cards/reward_generator.h"
-#include "core/game_hooks.h"
 #include "economy/csv_loading_manager.h"
 #include "host/headless/headless_host.h"
 #include "persistence/save_manager.h"
+#include "persistence/wallet_service.h"
 
 namespace pw {
 namespace {
@@ -69,10 +69,12 @@ struct Setup {
     HeadlessHost host{BenchOptions()};
     std::vector<RewardData> table = CardTable();
 
-    Setup() {
-        GameHooks::vaultAmount = [] { return std::optional<std::int32_t>(5000); };
-    }
-    ~Setup() { GameHooks::Reset(); }
+    // The backend client's vault as the generator reads it.
+    struct Vault final : WalletService {
+        std::int32_t VaultAmount() const override { return 5000; }
+    } vault;
+    WalletService::Scope vaultLink{&vault};
+
     std::span<const RewardData> Rows(bool wholeTable) const {
         return wholeTable ? std::span<const RewardData>(table)
                           : std::span<const RewardData>(table).subspan(16 * 5, 16);

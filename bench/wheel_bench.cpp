@@ -11,7 +11,6 @@
 #include <string>
 
 #include "cards/reward_generator.h"
-#include "core/game_hooks.h"
 #include "core/global_callbacks.h"
 #include "economy/csv_loading_manager.h"
 #include "host/headless/headless_host.h"

@@ -114,4 +114,18 @@ int ChildProcess::Wait() {
     return status;
 }
 
+bool NumberLines::Read(int fd) {
+    char buffer[4096];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) {
+        return false;
+    }
+    pending_.append(buffer, static_cast<std::size_t>(n));
+    for (std::size_t nl; (nl = pending_.find('\n')) != std::string::npos;) {
+        last_ = std::stoll(pending_.substr(0, nl));
+        pending_.erase(0, nl + 1);
+    }
+    return true;
+}
+
 }  // namespace pw::testing

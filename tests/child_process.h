@@ -2,6 +2,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +39,18 @@ class ChildProcess {
   private:
     pid_t pid_ = -1;
     int stdout_ = -1;
+};
+
+// The last of the numbers a program prints one per line, reading its output as it comes.
+class NumberLines {
+  public:
+    // Reads what is there; false at the end of the output.
+    bool Read(int fd);
+    std::optional<std::int64_t> last() const { return last_; }
+
+  private:
+    std::string pending_;
+    std::optional<std::int64_t> last_;
 };
 
 }  // namespace pw::testing

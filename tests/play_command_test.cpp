@@ -12,6 +12,7 @@
 
 #include "child_process.h"
 #include "persistence/save_file_codec.h"
+#include "testing/backend_process.h"
 #include "testing/host_fixture.h"
 
 namespace pw {
@@ -246,6 +247,30 @@ TEST_F(PlayCommandTest, AScratchedCardPaysWhatItPrinted) {
     EXPECT_EQ(again.Events("stroke"), strokes);
 }
 
+TEST_F(PlayCommandTest, OnlineAgainstTheBackendTheProfileWalletAndVaultLiveOnTheServer) {
+    testing::BackendProcess server((dir_.path() / "server.db").string(), "com.prizewheel.game");
+    ASSERT_TRUE(server.running()) << server.error();
+    settings_ = server.settingsPath();
+    const std::vector<std::string> args{"--backend", server.url(), "--spins", "3", "--seed", "5"};
+    const Run first = Play(args);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    ASSERT_EQ(first.Events("spin").size(), 3u);
+    const auto end = first.Events("end").at(0);
+    EXPECT_EQ(end["wallet"], 0);
+    EXPECT_EQ(end["vault"], 0);
+    const std::string userId = end["userId"].get<std::string>();
+    EXPECT_FALSE(userId.empty());
+    EXPECT_FALSE(fs::exists(dir_.path() / "save" / "mdata.dat")) << "online, no local save";
+
+    // The next run starts from the profile the backend kept.
+    const Run second = Play(args);
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    const auto again = second.Events("end").at(0);
+    EXPECT_EQ(again["userId"], userId);
+    EXPECT_EQ(again["save"]["basic"]["played"].get<int>(),
+              end["save"]["basic"]["played"].get<int>() + 3);
+}
+
 // A person presses only what lies on top: a tap never reaches the spin button under a victory
 // popup, so every card is confirmed once and tapping plays the cards auto-spin plays.
 TEST_F(PlayCommandTest, TappingAndAutoSpinPlayTheSameCardsWithTheSameWinsAndCooldowns) {
@@ -296,7 +321,7 @@ TEST_F(PlayCommandTest, AutoSpinPlaysExactlyTheSpinsAskedFor) {
 TEST_F(PlayCommandTest, RefusesWhatItCannotPlay) {
     const Run online = Play({"--spins", "1"});
     EXPECT_EQ(online.exitCode, 1);
-    EXPECT_NE(online.err.find("--offline"), std::string::npos);
+    EXPECT_NE(online.err.find("--offline or --backend"), std::string::npos);
     const Run badData = Play({"--offline"}, dir_.path() / "nowhere");
     EXPECT_EQ(badData.exitCode, 1);
     EXPECT_NE(badData.err.find("--data"), std::string::npos);

@@ -94,30 +94,6 @@ class Inotify {
     int fd_ = -1;
 };
 
-// The last number the writer reported as written, reading its output up to now.
-class Progress {
-  public:
-    // False at the end of the output.
-    bool Read(int fd) {
-        char buffer[4096];
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n <= 0) {
-            return false;
-        }
-        pending_.append(buffer, static_cast<std::size_t>(n));
-        for (std::size_t nl; (nl = pending_.find('\n')) != std::string::npos;) {
-            last_ = std::stoll(pending_.substr(0, nl));
-            pending_.erase(0, nl + 1);
-        }
-        return true;
-    }
-    std::optional<std::int64_t> last() const { return last_; }
-
-  private:
-    std::string pending_;
-    std::optional<std::int64_t> last_;
-};
-
 int Temporaries(const fs::path& folder, const std::string& save) {
     int count = 0;
     for (const auto& entry : fs::directory_iterator(folder)) {
@@ -172,7 +148,7 @@ TEST(SaveFileCrashTest, AKilledWriteLeavesTheOldOrTheNewSave) {
         events.Read();
         const int target = eventsBeforeKill(random);
         testing::ChildProcess child(writer(held + 1, 1'000'000));
-        Progress progress;
+        testing::NumberLines progress;
         int seen = 0;
         bool open = true;
         while (open && seen < target) {

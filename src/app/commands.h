@@ -18,8 +18,10 @@ namespace pw::app {
     throw CLI::RuntimeError(1);
 }
 
-// The settings file of the headless player, with a save pass phrase; fails the command otherwise.
-BuildSettings LoadPlayerSettings(const std::string& path);
+struct PlayOptions;
+// The settings file of the headless player (pointed at --backend when given), with a save pass
+// phrase for offline play; fails the command otherwise.
+BuildSettings LoadPlayerSettings(const PlayOptions& opt);
 
 // The save folder must be a folder the game can create its files in; fails the command
 // otherwise.

@@ -1,5 +1,6 @@
 #include "app/game_scenes.h"
 
+#include "analytics/tracking_manager.h"
 #include "cards/cards_screen.h"
 #include "cards/reward_generator.h"
 #include "core/animation_curve_holder.h"
@@ -8,6 +9,7 @@
 #include "core/runtime_scene_manager.h"
 #include "economy/csv_loading_manager.h"
 #include "host/widgets.h"
+#include "online/online_manager.h"
 #include "persistence/adjoe_save_manager.h"
 #include "persistence/basic_card_save_manager.h"
 #include "persistence/game_wallet_manager.h"
@@ -42,6 +44,10 @@ void BuildPreloader(FrameLoop& loop) {
     consoleObj.AddComponent<GameDebugConsole>().console = &consoleObj.AddComponent<Label>();
     Service<CsvLoadingManager>(loop, "CsvLoadingManager");
     Service<SaveManager>(loop, "SaveManager");
+    if (SaveManager::isOnline) {
+        Service<OnlineManager>(loop, "OnlineManager");
+        Service<TrackingManager>(loop, "TrackingManager");
+    }
     Service<InventoryManager>(loop, "InventoryManager");
     Service<PlayerProfileManager>(loop, "PlayerProfileManager");
     Service<GameWalletManager>(loop, "GameWalletManager");

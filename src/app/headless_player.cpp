@@ -17,12 +17,14 @@
 #include "economy/currency.h"
 #include "host/frame_loop.h"
 #include "host/log.h"
+#include "online/online_manager.h"
 #include "persistence/basic_card_save_manager.h"
 #include "persistence/inventory_manager.h"
 #include "persistence/local_file_path_assistant.h"
 #include "persistence/lucky_slots_save_manager.h"
 #include "persistence/prize_card_save_manager.h"
 #include "persistence/save_manager.h"
+#include "persistence/tracking_service.h"
 #include "slots/lucky_slots_machine.h"
 #include "ui/popup_factory.h"
 #include "ui/super_win.h"
@@ -212,7 +214,7 @@ bool HeadlessPlayer::Start(std::string* why) {
         ho.startUtc = TimerUtility::DeviceUtcNow();
     }
     BuildSettings::SetCurrent(settings_);
-    SaveManager::isOnline = false;
+    SaveManager::isOnline = !options_.backend.empty();
     host_ = std::make_unique<HeadlessHost>(ho);
     FrameLoop& loop = host_->loop();
     loop.RegisterScene(static_cast<int>(SceneIndex::Preloader), &BuildPreloader);
@@ -491,12 +493,31 @@ bool HeadlessPlayer::PlaySlots(std::string* why) {
 }
 
 void HeadlessPlayer::Finish() {
+    nlohmann::ordered_json line{
+        {"event", "end"}, {"spins", spinsPlayed()}, {"slots", slotsPlayed_}};
+    if (SaveManager::isOnline) {
+        // The profile goes up once more, and the game quits when the backend has it.
+        OnlineManager* online = OnlineManager::instance();
+        if (online != nullptr && online->isInitialized()) {
+            Task<> upload = online->UploadSaveObject();
+            host_->RunUntil([&] { return upload.IsCompleted(); }, 60);
+            line["wallet"] = online->WalletAmount();
+            line["vault"] = online->VaultAmount();
+        }
+        line["userId"] = TrackingService::Current().userId();
+        host_->Quit();
+        SaveManager* saves = SaveManager::instance();
+        line["save"] = saves != nullptr && saves->saveObject() != nullptr
+                           ? nlohmann::ordered_json::parse(WriteJson(*saves->saveObject()))
+                           : nlohmann::ordered_json();
+        Emit(line);
+        std::fflush(stdout);
+        return;
+    }
     host_->Quit();  // the save manager writes and waits for the file
     LocalFilePathAssistant::WaitForWrites();
     const auto text = LocalFilePathAssistant::LoadFile(SaveManager::localFile, FilePath::SaveFolder,
                                                        settings_.savePassphrase);
-    nlohmann::ordered_json line{
-        {"event", "end"}, {"spins", spinsPlayed()}, {"slots", slotsPlayed_}};
     if (text) {
         line["save"] = nlohmann::ordered_json::parse(*text, nullptr, false);
     } else {

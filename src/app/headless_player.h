@@ -13,6 +13,7 @@ namespace pw::app {
 
 struct PlayOptions {
     bool offline = false;
+    std::string backend;  // the backend's base address when playing online
     int spins = 10;
     int slots = 0;  // slots spins after the wheel's
     bool autoSpin = false;

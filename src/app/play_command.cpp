@@ -22,14 +22,19 @@
 
 namespace pw::app {
 
-BuildSettings LoadPlayerSettings(const std::string& path) {
+BuildSettings LoadPlayerSettings(const PlayOptions& opt) {
     std::string error;
-    auto settings = BuildSettings::Load(path, &error);
+    auto settings = BuildSettings::Load(opt.settingsPath, &error);
     if (!settings) {
         Fail(error);
     }
-    if (settings->savePassphrase.empty()) {
-        Fail(path + ": \"savePassphrase\" is empty");
+    if (!opt.backend.empty()) {
+        // The reference backend serves the event service too.
+        settings->backendHost = opt.backend;
+        settings->analyticsHost = opt.backend;
+    }
+    if (opt.offline && settings->savePassphrase.empty()) {
+        Fail(opt.settingsPath + ": \"savePassphrase\" is empty");
     }
     return *settings;
 }
@@ -52,8 +57,8 @@ void CheckSaveFolder(const std::string& saveDir) {
 namespace {
 
 void Run(const PlayOptions& opt) {
-    if (!opt.offline) {
-        Fail("play: only --offline play exists so far (the online start-up needs the backend)");
+    if (opt.offline == !opt.backend.empty()) {
+        Fail("play: give either --offline or --backend URL");
     }
     const LogToStderr echo;
     auto session = StartSession(opt, "play");
@@ -74,6 +79,9 @@ void AddPlayCommand(CLI::App& root) {
         "play", "Play the game on the headless host with virtual time, printing JSON lines");
     cmd->add_flag("--offline", opt->offline,
                   "Play offline: the save lives in the encrypted local file");
+    cmd->add_option("--backend", opt->backend,
+                    "Play online against the backend at this address (http://127.0.0.1:PORT)")
+        ->type_name("URL");
     constexpr std::int64_t kMost = std::numeric_limits<std::int32_t>::max();
     cmd->add_option("--spins", opt->spins, "Spins to play")
         ->type_name("N")
@@ -115,7 +123,7 @@ void AddSessionOptions(CLI::App& cmd, PlayOptions& opt) {
 
 std::unique_ptr<HeadlessPlayer> StartSession(const PlayOptions& opt, const std::string& command) {
     CheckSaveFolder(opt.saveDir);
-    auto player = std::make_unique<HeadlessPlayer>(opt, LoadPlayerSettings(opt.settingsPath));
+    auto player = std::make_unique<HeadlessPlayer>(opt, LoadPlayerSettings(opt));
     std::string why;
     if (!player->Start(&why)) {
         Fail(command + ": " + why);

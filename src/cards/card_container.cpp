@@ -6,10 +6,12 @@
 #include <string>
 #include <utility>
 
+#include "cards/auto_spin_control.h"
 #include "cards/card_visual_holder.h"
+#include "cards/payout_service.h"
+#include "cards/rating_prompt.h"
 #include "cards/tier_levelup.h"
 #include "core/game_debug_console.h"
-#include "core/game_hooks.h"
 #include "core/global_callbacks.h"
 #include "economy/csv_loading_manager.h"
 #include "host/log.h"
@@ -52,9 +54,7 @@ void CardContainer::OnDestroy() {
 
 void CardContainer::OnEnable() {
     GlobalCallbacks::BasicCardPlayedDlg.Register(this, &CardContainer::OnCardPlayed);
-    if (GameHooks::tryShowRatePopup) {
-        GameHooks::tryShowRatePopup();
-    }
+    RatingPrompt::Current().TryShowRatePopup();
     ActivateTopCard();
 }
 
@@ -221,7 +221,7 @@ void CardContainer::ShowVictoryPopup(std::vector<CurrencyValue> rewards) {
                 container->OnVictoryConfirmed();
             }
         });
-    if (popup != nullptr && GameHooks::IsAutoSpin()) {
+    if (popup != nullptr && AutoSpinControl::Current().IsAutoSpin()) {
         StartRoutine(CloseVictoryPopup(ComponentRef<VictoryPopupBehaviour>(popup)));
     }
 }
@@ -237,8 +237,8 @@ void CardContainer::OnVictoryConfirmed() {
 FrameRoutine CardContainer::CloseVictoryPopup(ComponentRef<VictoryPopupBehaviour> popup) {
     co_await Seconds{autoSpinVictoryDelay};
     VictoryPopupBehaviour* shown = popup.get();
-    if (shown == nullptr || !GameHooks::IsAutoSpin() || !shown->gameObject().activeInHierarchy() ||
-        shown->hiding()) {
+    if (shown == nullptr || !AutoSpinControl::Current().IsAutoSpin() ||
+        !shown->gameObject().activeInHierarchy() || shown->hiding()) {
         co_return;
     }
     if (Button* ok = shown->okAction.get()) {
@@ -252,14 +252,12 @@ void CardContainer::Transition() {
     if (basic != nullptr && basic->ShouldShowLuckyCard()) {
         ShowSuperWin();
         ShowNextCard();
-        GameHooks::SetAutoSpin(false);
+        AutoSpinControl::Current().SetAutoSpin(false);
         return;
     }
     ShowNextCard();
     ActivateTopCard();
-    if (GameHooks::tryAutoSpin) {
-        GameHooks::tryAutoSpin();
-    }
+    AutoSpinControl::Current().TryAutoSpin();
 }
 
 std::int32_t CardContainer::BackIndexFor(std::int32_t units, std::int32_t backs,
@@ -276,7 +274,7 @@ std::int32_t CardContainer::BackIndexFor(std::int32_t units, std::int32_t backs,
 void CardContainer::ShowSuperWin() {
     CardVisualHolder* visuals = CardVisualHolder::instance();
     const std::int32_t backs = visuals != nullptr ? visuals->GetMaxDifferentBacks() : 0;
-    const std::int32_t units = GameHooks::NewPayoutInUnits();
+    const std::int32_t units = PayoutService::Current().GetNewPayoutInUnits();
     const Config* config = Configuration();
     const std::int32_t backIndex =
         BackIndexFor(units, backs, config != nullptr ? config->maxPrizeUnits : 0);

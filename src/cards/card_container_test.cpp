@@ -12,11 +12,11 @@
 #include "cards/cards_left.h"
 #include "cards/scratch_card_lock.h"
 #include "cards/tier_levelup.h"
-#include "core/game_hooks.h"
 #include "core/timer_utility.h"
 #include "persistence/inventory_manager.h"
 #include "persistence/prize_card_save_manager.h"
 #include "persistence/protected_values.h"
+#include "testing/service_fakes.h"
 #include "ui/super_win.h"
 
 namespace pw {
@@ -159,8 +159,8 @@ INSTANTIATE_TEST_SUITE_P(Allowance, StackTest,
                                            StackCase{4, 4}, StackCase{20, 4}));
 
 TEST_F(CardContainerTest, ConfirmingAWinMovesOnToTheNextCard) {
-    int autoSpinTries = 0;
-    GameHooks::tryAutoSpin = [&] { ++autoSpinTries; };
+    testing::FakeAutoSpin wheel;
+    const int& autoSpinTries = wheel.tries;
     StartCards();
     const auto before = Stack();
     Play({{Currency::Coin, 10}});
@@ -179,7 +179,8 @@ TEST_F(CardContainerTest, ConfirmingAWinMovesOnToTheNextCard) {
 }
 
 TEST_F(CardContainerTest, APlayThatLevelsUpRebuildsTheStackInsteadOfMovingOn) {
-    GameHooks::getNewPayoutInUnits = [] { return 500; };
+    testing::FakePayouts payouts;
+    payouts.newPayoutUnits = 500;
     // The next card would be a super win: the cadence is not even asked.
     StartCards([](SaveObject& save) { save.basic.luckyIndex = 2; });
     Play({{Currency::Coin, 100}});
@@ -321,12 +322,11 @@ TEST_F(CardContainerTest, TheSpinsLeftLabelFollowsTheAllowance) {
 }
 
 TEST_F(CardContainerTest, ASuperWinStoresAPrizeAdvancesTheCadenceTwiceAndStopsAutoSpin) {
-    bool autoSpin = false;
-    GameHooks::isAutoSpin = [&] { return autoSpin; };
-    GameHooks::setAutoSpin = [&](bool on) { autoSpin = on; };
-    int autoSpinTries = 0;
-    GameHooks::tryAutoSpin = [&] { ++autoSpinTries; };
-    GameHooks::getNewPayoutInUnits = [] { return 1000; };
+    testing::FakeAutoSpin wheel;
+    bool& autoSpin = wheel.autoSpin;
+    const int& autoSpinTries = wheel.tries;
+    testing::FakePayouts payouts;
+    payouts.newPayoutUnits = 1000;
     StartCards([](SaveObject& save) {
         save.basic.luckyIndex = 2;
         save.basic.tier = 1;
@@ -352,7 +352,8 @@ TEST_F(CardContainerTest, ASuperWinStoresAPrizeAdvancesTheCadenceTwiceAndStopsAu
 }
 
 TEST_F(CardContainerTest, ASuperWinWithoutAFreePlaceIsLostButStillShown) {
-    GameHooks::getNewPayoutInUnits = [] { return 500; };
+    testing::FakePayouts payouts;
+    payouts.newPayoutUnits = 500;
     StartCards([](SaveObject& save) {
         save.basic.luckyIndex = 2;
         for (int i = 0; i < 5; ++i) {
@@ -410,11 +411,10 @@ class AutoSpinVictoryTest : public CardContainerTest,
                             public ::testing::WithParamInterface<AutoSpinCase> {};
 
 TEST_P(AutoSpinVictoryTest, TheWinConfirmsItselfAfterTwoSecondsOnlyWhileAutoSpinLasts) {
-    bool autoSpin = true;
-    GameHooks::isAutoSpin = [&] { return autoSpin; };
-    GameHooks::setAutoSpin = [&](bool on) { autoSpin = on; };
-    int autoSpinTries = 0;
-    GameHooks::tryAutoSpin = [&] { ++autoSpinTries; };
+    testing::FakeAutoSpin wheel;
+    bool& autoSpin = wheel.autoSpin;
+    autoSpin = true;
+    const int& autoSpinTries = wheel.tries;
     StartCards();
     Play({{Currency::Coin, 10}});
     host().RunFor(1.5);

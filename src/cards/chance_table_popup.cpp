@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "cards/auto_spin_control.h"
 #include "cards/reward_generator.h"
-#include "core/game_hooks.h"
 #include "economy/csv_loading_manager.h"
 #include "economy/number_format.h"
 #include "host/log.h"
@@ -167,7 +167,7 @@ ChanceTablePopup* ShowChanceTablePopup(PopupFactory& factory, ScreenEnum feature
 }
 
 void ChanceButton::OnClick() {
-    if (GameHooks::IsWheelSpinning() || GameHooks::IsAutoSpin()) {
+    if (AutoSpinControl::Current().IsWheelSpinning() || AutoSpinControl::Current().IsAutoSpin()) {
         return;
     }
     PopupFactory* factory = PopupFactory::instance();

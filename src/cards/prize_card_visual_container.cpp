@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/game_hooks.h"
+#include "cards/payout_service.h"
 #include "core/global_callbacks.h"
 #include "persistence/prize_card_save_manager.h"
 #include "persistence/save_manager.h"
@@ -31,10 +31,8 @@ void PrizeCardVisualContainer::OnEnable() {
     GlobalCallbacks::CurrencyChangedDlg.Register(this,
                                                  &PrizeCardVisualContainer::OnCurrencyChanged);
     // Without a payout service there is nothing to tell about its options.
-    if (GameHooks::havePayoutOptions && !GameHooks::havePayoutOptions()) {
-        if (GameHooks::refreshPayoutOptions) {
-            GameHooks::refreshPayoutOptions();
-        }
+    if (!PayoutService::Current().HavePayoutOptions()) {
+        PayoutService::Current().RefreshPayoutOptions();
         ShowMessage(
             "Payout options are currently unavailable.\n\nPlease make sure "
             "<color=yellow>Paypal</color> is available in your country.");

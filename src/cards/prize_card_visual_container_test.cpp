@@ -9,8 +9,8 @@
 
 #include "cards/cards_fixture.h"
 #include "cards/reveal_animation_camera.h"
-#include "core/game_hooks.h"
 #include "persistence/player_profile_manager.h"
+#include "testing/service_fakes.h"
 #include "ui/window_factory.h"
 
 namespace pw {
@@ -22,13 +22,10 @@ class PrizeStripTest : public testing::CardsFixture {
   protected:
     void SetUp() override {
         CardsFixture::SetUp();
-        GameHooks::walletAmount = [this] { return wallet; };
-        GameHooks::payoutNameForUnits = [](std::int32_t units) -> std::optional<std::string> {
+        payouts.nameForUnits = [](std::int32_t units) -> std::optional<std::string> {
             return "$ " + std::to_string(units / 100) + ".00";
         };
-        GameHooks::payoutValueForUnits = [](std::int32_t units) {
-            return static_cast<float>(units) / 100;
-        };
+        payouts.valueForUnits = [](std::int32_t units) { return static_cast<float>(units) / 100; };
     }
 
     // The player's prize cards, then the Payouts window with the strip.
@@ -76,7 +73,9 @@ class PrizeStripTest : public testing::CardsFixture {
         host().RunFrames(4);
     }
 
-    double wallet = -1;
+    testing::FakeWallet server;
+    testing::FakePayouts payouts;
+    std::int32_t& wallet = server.wallet;
     bool complete = true;
     HostObject* window_ = nullptr;
     PayoutsScreen payouts_;
@@ -151,7 +150,7 @@ TEST_F(PrizeStripTest, ACardInProgressFillsWithTheWalletAndBecomesClaimable) {
 }
 
 TEST_F(PrizeStripTest, WithoutAKnownWalletACardWaitsAtMinusOne) {
-    GameHooks::walletAmount = nullptr;
+    wallet = -1;  // the backend client knows no balance
     StartStrip(Cards({State::InProgress}, 0));
     EXPECT_EQ(SavedStates(), (std::vector<State>{State::InProgress}));
     EXPECT_EQ(Entry(0).needed->text, "<size=48><sprite index=7></size> -1 / 0");
@@ -196,9 +195,8 @@ TEST_F(PrizeStripTest, ALostPrizeIsWarnedAboutOnce) {
 }
 
 TEST_F(PrizeStripTest, MissingPayoutOptionsAreToldAndRefreshed) {
-    int refreshes = 0;
-    GameHooks::havePayoutOptions = [] { return false; };
-    GameHooks::refreshPayoutOptions = [&] { ++refreshes; };
+    const int& refreshes = payouts.refreshes;
+    payouts.haveOptions = false;
     StartStrip({});
     EXPECT_EQ(refreshes, 1);
     EXPECT_EQ(Messages(), (std::vector<std::string>{
@@ -239,7 +237,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PrizeStripTest, AnEmptyPlaceAndTheOfferwallHint) {
     int offerwall = 0;
-    GameHooks::openAdJoe = [&] { ++offerwall; };
+    testing::FakeOfferwall adjoe;
+    adjoe.open = [&] { ++offerwall; };
     StartStrip(Cards({State::InProgress}));
     strip().emptyItems.at(0)->ExplainLocked();
     Entry(0).ExplainProgress();
@@ -255,22 +254,15 @@ class PrizeClaimTest : public PrizeStripTest {
     void SetUp() override {
         PrizeStripTest::SetUp();
         wallet = 60000;
-        GameHooks::startFaceVerification = [this](std::function<void()> success,
-                                                  std::function<void()> pending,
-                                                  std::function<void()> tryAgain) {
+        identity.start = [this](std::function<void()> success, std::function<void()> pending,
+                                std::function<void()> tryAgain) {
             ++verifications;
             outcomes = {std::move(success), std::move(pending), std::move(tryAgain)};
         };
-        GameHooks::requestPerformPayout =
-            [this](std::int32_t units, std::function<void(RequestPayoutResult)> onFinish) {
-                payoutUnits.push_back(units);
-                finish = std::move(onFinish);
-            };
-        GameHooks::requestRatePopup = [this](RateGameRequestedEnum r) { rate.push_back(r); };
-        GameHooks::isRateFirstTime = [this] { return firstTime; };
-        GameHooks::trackPayoutCardClaimed = [this](std::int32_t index, std::int32_t units,
-                                                   const std::string& value) {
-            claims.push_back(std::to_string(index) + "/" + std::to_string(units) + "/" + value);
+        payouts.perform = [this](std::int32_t units,
+                                 std::function<void(RequestPayoutResult)> onFinish) {
+            payoutUnits.push_back(units);
+            finish = std::move(onFinish);
         };
     }
     struct Outcomes {
@@ -281,9 +273,11 @@ class PrizeClaimTest : public PrizeStripTest {
     Outcomes outcomes;
     std::vector<std::int32_t> payoutUnits;
     std::function<void(RequestPayoutResult)> finish;
-    std::vector<RateGameRequestedEnum> rate;
-    std::vector<std::string> claims;
-    bool firstTime = false;
+    testing::FakeIdentityCheck identity;
+    testing::FakeRating rating;
+    testing::RecordingTracking tracking;
+    std::vector<RateGameRequestedEnum>& rate = rating.requests;
+    bool& firstTime = rating.firstTime;
 };
 
 TEST_F(PrizeClaimTest, AnIncompleteProfileIsSentToTheProfileFirst) {
@@ -339,8 +333,9 @@ TEST_P(PaidClaimTest, APaidOutCardIsClaimedAndMayAskForARating) {
                               "Check your transaction in the Status screen.\n\n<u>Transactions "
                               "can take up to 24h to be processed.</u>",
                               "Payout Claimed!"}));
-    const std::string units = std::to_string(GetParam().units);
-    EXPECT_EQ(claims, (std::vector<std::string>{"1/" + units + "/" + units}));
+    const std::int32_t units = GetParam().units;
+    EXPECT_EQ(tracking.cardsClaimed,
+              (std::vector<std::tuple<int, int, std::string>>{{1, units, std::to_string(units)}}));
     EXPECT_EQ(rate, GetParam().rate);
     EXPECT_TRUE(Shown(Entry(1).claimedContainer));
 }

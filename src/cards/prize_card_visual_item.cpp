@@ -4,17 +4,22 @@
 #include <utility>
 
 #include "cards/card_visual_holder.h"
+#include "cards/identity_check.h"
+#include "cards/payout_service.h"
+#include "cards/rating_prompt.h"
 #include "cards/reveal_animation_camera.h"
 #include "core/animation_curve_holder.h"
-#include "core/game_hooks.h"
 #include "core/global_callbacks.h"
 #include "economy/csv_loading_manager.h"
 #include "economy/number_format.h"
 #include "host/tween.h"
 #include "persistence/inventory_manager.h"
+#include "persistence/offerwall_service.h"
 #include "persistence/player_profile_manager.h"
 #include "persistence/prize_card_save_manager.h"
 #include "persistence/save_manager.h"
+#include "persistence/tracking_service.h"
+#include "persistence/wallet_service.h"
 #include "ui/popup_factory.h"
 #include "ui/popup_layout.h"
 #include "ui/window_factory.h"
@@ -46,7 +51,7 @@ void SetShown(const std::weak_ptr<HostObject>& object, bool shown) {
 }
 
 float PayoutValueForUnits(std::int32_t units) {
-    return GameHooks::payoutValueForUnits ? GameHooks::payoutValueForUnits(units) : 0.0f;
+    return PayoutService::Current().PayoutValueForUnits(units);
 }
 
 }  // namespace
@@ -61,10 +66,7 @@ void PrizeCardVisualItem::Init(const PrizeCardItem& item) {
             }
         }
     }
-    std::string name;
-    if (GameHooks::payoutNameForUnits) {
-        name = GameHooks::payoutNameForUnits(item.units).value_or("");
-    }
+    const std::string name = PayoutService::Current().PayoutNameForUnits(item.units).value_or("");
     for (Label* label : {valueText.get(), valueText2.get()}) {
         if (label != nullptr) {
             label->text = name;
@@ -107,7 +109,7 @@ void PrizeCardVisualItem::UpdateState(bool withAnim) {
     SetShown(claimedContainer, state == PrizeCardState::Claimed);
 
     if (state == PrizeCardState::InProgress || state == PrizeCardState::ToClaim) {
-        const double amount = GameHooks::KnownWalletAmount();
+        const double amount = WalletService::Current().WalletAmount();
         const std::int32_t units = cachedItem.units;
         // Once claimable a card stays so, even when the wallet shrinks again.
         if (amount >= units && state != PrizeCardState::ToClaim) {
@@ -185,25 +187,16 @@ void PrizeCardVisualItem::Claim() {
         });
         return;
     }
-    if (GameHooks::trackDetailedEvent) {
-        GameHooks::trackDetailedEvent("payout_attempt", unitsText, "", "");
-        GameHooks::trackDetailedEvent(
-            "wallet_size", FormatNumber(GameHooks::KnownWalletAmount(), ""), unitsText, "");
-    }
-    if (!GameHooks::startFaceVerification) {
-        return;
-    }
+    TrackingService& tracking = TrackingService::Current();
+    tracking.TrackEvent("payout_attempt", unitsText, "", "");
+    tracking.TrackEvent("wallet_size", FormatNumber(WalletService::Current().WalletAmount(), ""),
+                        unitsText, "");
     // The entry may be rebuilt (or gone) before the outcomes arrive: they carry what they need.
     auto self = ComponentRef<PrizeCardVisualItem>(this);
-    GameHooks::startFaceVerification(
+    IdentityCheck::Current().StartFaceVerification(
         [self, index, units] {
-            if (GameHooks::trackFaceVerificationAccept) {
-                GameHooks::trackFaceVerificationAccept(1);
-            }
-            if (!GameHooks::requestPerformPayout) {
-                return;
-            }
-            GameHooks::requestPerformPayout(
+            TrackingService::Current().TrackFaceVerificationAccept(1);
+            PayoutService::Current().RequestPerformPayout(
                 units, [self, index, units](RequestPayoutResult result) {
                     if (result != RequestPayoutResult::PayoutSuccessfull) {
                         ShowMessage("Something went wrong while performing the payout.");
@@ -218,9 +211,7 @@ void PrizeCardVisualItem::Claim() {
         },
         [] { ShowMessage("Face Verification Pending..."); },
         [] {
-            if (GameHooks::trackFaceVerificationCancel) {
-                GameHooks::trackFaceVerificationCancel(1);
-            }
+            TrackingService::Current().TrackFaceVerificationCancel(1);
             ShowMessage("Face Verification Failed. Please Try Again Later.");
         });
 }
@@ -238,15 +229,12 @@ void PrizeCardVisualItem::MarkAsClaimed(std::int32_t index, std::int32_t units) 
     ShowMessage(
         "Check your transaction in the Status screen.\n\n<u>Transactions can take up to 24h to be "
         "processed.</u>");
-    if (GameHooks::trackPayoutCardClaimed) {
-        GameHooks::trackPayoutCardClaimed(index, units, std::to_string(units));
-    }
-    if (GameHooks::requestRatePopup) {
-        if (GameHooks::isRateFirstTime && GameHooks::isRateFirstTime()) {
-            GameHooks::requestRatePopup(RateGameRequestedEnum::FirstTime);
-        } else if (units >= kPayoutRatingUnits) {
-            GameHooks::requestRatePopup(RateGameRequestedEnum::Payout);
-        }
+    TrackingService::Current().TrackPayoutCardClaimed(index, units, std::to_string(units));
+    RatingPrompt& rating = RatingPrompt::Current();
+    if (rating.IsRateFirstTime()) {
+        rating.RequestRatePopup(RateGameRequestedEnum::FirstTime);
+    } else if (units >= kPayoutRatingUnits) {
+        rating.RequestRatePopup(RateGameRequestedEnum::Payout);
     }
 }
 
@@ -255,11 +243,8 @@ void PrizeCardVisualItem::ExplainLocked() {
 }
 
 void PrizeCardVisualItem::ExplainProgress() {
-    ShowMessage("You need more <sprite index=7> in order to claim this payout.", [] {
-        if (GameHooks::openAdJoe) {
-            GameHooks::openAdJoe();
-        }
-    });
+    ShowMessage("You need more <sprite index=7> in order to claim this payout.",
+                [] { OfferwallService::Current().OpenAdJoe(); });
 }
 
 void PrizeCardVisualItem::ExplainClaimed() {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/game_hooks.h"
+#include "cards/rewarded_ads.h"
 #include "host/tween.h"
 
 namespace pw {
@@ -48,16 +48,13 @@ void PrizeProgress::SetButton(bool enabled) {
 }
 
 void PrizeProgress::WatchAd() {
-    if (!GameHooks::watchRewardedAdWithAction) {
-        return;
-    }
-    GameHooks::watchRewardedAdWithAction("bonus_progress",
-                                         [self = ComponentRef<PrizeProgress>(this)] {
-                                             if (PrizeProgress* meter = self.get()) {
-                                                 meter->StepUp();
-                                             }
-                                         },
-                                         {});
+    RewardedAds::Current().WatchRewardedAdWithAction("bonus_progress",
+                                                     [self = ComponentRef<PrizeProgress>(this)] {
+                                                         if (PrizeProgress* meter = self.get()) {
+                                                             meter->StepUp();
+                                                         }
+                                                     },
+                                                     {});
 }
 
 void PrizeProgress::StepUp() {

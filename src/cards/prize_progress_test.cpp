@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "cards/cards_fixture.h"
-#include "core/game_hooks.h"
 #include "persistence/inventory_manager.h"
+#include "testing/service_fakes.h"
 
 namespace pw {
 namespace {
@@ -17,9 +17,8 @@ class PrizeProgressTest : public testing::CardsFixture {
   protected:
     void SetUp() override {
         CardsFixture::SetUp();
-        GameHooks::watchRewardedAdWithAction = [this](const std::string& placement,
-                                                      std::function<void()> completed,
-                                                      std::function<void()>) {
+        ads.watch = [this](const std::string& placement, std::function<void()> completed,
+                           std::function<void()>) {
             placements.push_back(placement);
             completedAds.push_back(std::move(completed));
         };
@@ -32,6 +31,7 @@ class PrizeProgressTest : public testing::CardsFixture {
         return meter->positions[i].explosion.lock()->GetComponent<Image>()->color.a;
     }
 
+    testing::FakeAds ads;
     PrizeProgress* meter = nullptr;
     std::vector<std::string> placements;
     std::vector<std::function<void()>> completedAds;

@@ -7,10 +7,10 @@
 #include <string>
 #include <utility>
 
-#include "core/game_hooks.h"
 #include "economy/csv_loading_manager.h"
 #include "host/frame_loop.h"
 #include "persistence/save_manager.h"
+#include "persistence/wallet_service.h"
 
 namespace pw {
 namespace {
@@ -183,7 +183,7 @@ bool RewardGenerator::UsesMainWeights(std::span<const RewardData> rewards,
 }
 
 std::int32_t RewardGenerator::CurrentVaultAmount() {
-    return GameHooks::VaultAmount().value_or(-1);
+    return WalletService::Current().VaultAmount();
 }
 
 }  // namespace pw

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "core/core_fixture.h"
-#include "core/game_hooks.h"
 #include "economy/csv_loader.h"
 #include "economy/csv_loading_manager.h"
 #include "persistence/save_manager.h"
+#include "testing/service_fakes.h"
 
 namespace pw {
 namespace {
@@ -56,20 +56,26 @@ std::vector<std::string> Names(const std::vector<RewardData>& rows) {
     return names;
 }
 
+// The backend client's vault, for the test that sets it.
+std::optional<testing::FakeWallet> server;
+
 void SetVault(std::optional<std::int32_t> amount) {
-    GameHooks::vaultAmount = [amount] { return amount; };
+    if (!server) {
+        server.emplace();
+    }
+    server->vault = amount.value_or(-1);
 }
 
 class RewardGeneratorTest : public testing::CoreFixture {
   protected:
     void SetUp() override {
-        GameHooks::Reset();
+        server.reset();
         CSVLoader::ClearCache();
         CoreFixture::SetUp();
     }
     void TearDown() override {
         CoreFixture::TearDown();
-        GameHooks::Reset();
+        server.reset();
         CSVLoader::ClearCache();
         SaveManager::isOnline = true;
     }

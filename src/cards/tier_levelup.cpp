@@ -2,14 +2,16 @@
 
 #include <string>
 
+#include "cards/auto_spin_control.h"
 #include "cards/levelup_popup_behaviour.h"
-#include "core/game_hooks.h"
+#include "cards/rating_prompt.h"
 #include "core/global_callbacks.h"
 #include "economy/csv_loading_manager.h"
 #include "host/log.h"
 #include "persistence/basic_card_save_manager.h"
 #include "persistence/inventory_manager.h"
 #include "persistence/save_manager.h"
+#include "persistence/tracking_service.h"
 #include "ui/popup_factory.h"
 
 namespace pw {
@@ -77,13 +79,9 @@ bool TierLevelup::IsTierLevelup() {
     }
     GlobalCallbacks::LevelupDlg.NotifyAction();
     const std::int32_t tier = basic->GetTier();
-    if (GameHooks::trackDetailedEvent) {
-        GameHooks::trackDetailedEvent("card_levelup", std::to_string(tier), "", "");
-    }
-    if (GameHooks::trackNewTierUnlocked) {
-        GameHooks::trackNewTierUnlocked(tier);
-    }
-    GameHooks::SetAutoSpin(false);
+    TrackingService::Current().TrackEvent("card_levelup", std::to_string(tier), "", "");
+    TrackingService::Current().TrackNewTierUnlocked(tier);
+    AutoSpinControl::Current().SetAutoSpin(false);
     return true;
 }
 
@@ -101,8 +99,8 @@ void TierLevelup::OnLevelup() {
     const TierData& reached = config->cardTiers[static_cast<std::size_t>(t)];
     const TierData& before = config->cardTiers[static_cast<std::size_t>(t - 1)];
     PopupAction onFinish = [self = ComponentRef<TierLevelup>(this), t] {
-        if (t > 1 && GameHooks::requestRatePopup) {
-            GameHooks::requestRatePopup(RateGameRequestedEnum::CardLevelup);
+        if (t > 1) {
+            RatingPrompt::Current().RequestRatePopup(RateGameRequestedEnum::CardLevelup);
         }
         // Coins for several tiers give one popup per tier, each after the previous one's ok.
         if (TierLevelup* levelup = self.get()) {

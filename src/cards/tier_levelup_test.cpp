@@ -6,27 +6,15 @@
 #include <vector>
 
 #include "cards/cards_fixture.h"
-#include "core/game_hooks.h"
 #include "persistence/inventory_manager.h"
+#include "testing/service_fakes.h"
 
 namespace pw {
 namespace {
 
 class TierLevelupTest : public testing::CardsFixture {
   protected:
-    void SetUp() override {
-        CardsFixture::SetUp();
-        GameHooks::requestRatePopup = [this](RateGameRequestedEnum reason) {
-            rateRequests.push_back(reason);
-        };
-        GameHooks::trackDetailedEvent = [this](const std::string& name, const std::string& cat,
-                                               const std::string&, const std::string&) {
-            tracked.push_back(name + ":" + cat);
-        };
-        GameHooks::trackNewTierUnlocked = [this](std::int32_t tier) { unlocked.push_back(tier); };
-        GameHooks::isAutoSpin = [this] { return autoSpin; };
-        GameHooks::setAutoSpin = [this](bool on) { autoSpin = on; };
-    }
+    void SetUp() override { CardsFixture::SetUp(); }
     static std::int32_t Coins() { return InventoryManager::instance()->GetCount(Currency::Coin); }
     TierLevelup& levelup() { return *screen_.levelup; }
     std::vector<LevelupPopupBehaviour*> LevelupPopups() {
@@ -39,10 +27,12 @@ class TierLevelupTest : public testing::CardsFixture {
         return shown;
     }
 
-    std::vector<RateGameRequestedEnum> rateRequests;
-    std::vector<std::string> tracked;
-    std::vector<std::int32_t> unlocked;
-    bool autoSpin = false;
+    testing::FakeRating rating;
+    testing::RecordingTracking tracking;
+    testing::FakeAutoSpin wheel;
+    std::vector<RateGameRequestedEnum>& rateRequests = rating.requests;
+    std::vector<std::int32_t>& unlocked = tracking.tiersUnlocked;
+    bool& autoSpin = wheel.autoSpin;
 };
 
 TEST_F(TierLevelupTest, CoinsBelowThePriceOnlyRefreshTheHeader) {
@@ -72,7 +62,8 @@ TEST_F(TierLevelupTest, CoinsEqualToThePriceLevelUpAndLeaveNothing) {
     EXPECT_EQ(level->text, "Level 2");
     // The header re-reads the balance; the value names the currency and the price.
     EXPECT_EQ(events_.currencyChanges, (std::vector<CurrencyValue>{{Currency::Coin, 100}}));
-    EXPECT_EQ(tracked, (std::vector<std::string>{"card_levelup:1"}));
+    EXPECT_EQ(tracking.detailedEvents,
+              (std::vector<std::array<std::string, 4>>{{"card_levelup", "1", "", ""}}));
     EXPECT_EQ(unlocked, (std::vector<std::int32_t>{1}));
     EXPECT_FALSE(autoSpin);
     ASSERT_EQ(LevelupPopups().size(), 1u);

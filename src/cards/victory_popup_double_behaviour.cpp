@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/game_hooks.h"
+#include "cards/rewarded_ads.h"
 #include "core/global_callbacks.h"
 #include "persistence/inventory_manager.h"
 #include "persistence/save_manager.h"
@@ -44,10 +44,8 @@ void VictoryPopupDoubleBehaviour::DoubleIt() {
     if (hiding() || !gameObject().activeInHierarchy()) {
         return;
     }
-    if (GameHooks::watchRewardedAdWithAction) {
-        GameHooks::watchRewardedAdWithAction(kPlacement,
-                                             [doubled = rewards] { CreditDoubled(doubled); }, {});
-    }
+    RewardedAds::Current().WatchRewardedAdWithAction(
+        kPlacement, [doubled = rewards] { CreditDoubled(doubled); }, {});
     // The play this popup confirms goes on as with ok: closing it bare would leave the card
     // flow waiting (no next card, no super win, no end of the allowance).
     Button* ok = okAction.get();

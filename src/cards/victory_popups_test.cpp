@@ -9,8 +9,8 @@
 #include "cards/reward_generator.h"
 #include "cards/victory_popup_adjoe_behaviour.h"
 #include "cards/victory_popup_double_behaviour.h"
-#include "core/game_hooks.h"
 #include "persistence/inventory_manager.h"
+#include "testing/service_fakes.h"
 
 namespace pw {
 namespace {
@@ -19,15 +19,15 @@ class VictoryPopupsTest : public testing::CardsFixture {
   protected:
     void SetUp() override {
         CardsFixture::SetUp();
-        GameHooks::watchRewardedAdWithAction = [this](const std::string& placement,
-                                                      std::function<void()> completed,
-                                                      std::function<void()>) {
+        ads.watch = [this](const std::string& placement, std::function<void()> completed,
+                           std::function<void()>) {
             placements.push_back(placement);
             adCompleted = std::move(completed);
         };
     }
     static double Coins() { return InventoryManager::instance()->GetAmount(Currency::Coin); }
 
+    testing::FakeAds ads;
     std::vector<std::string> placements;
     std::function<void()> adCompleted;
 };
@@ -173,8 +173,8 @@ TEST_F(ChanceTableTest, AnotherFeatureKeepsTheFirstTitleAndListsNothing) {
 }
 
 TEST_F(ChanceTableTest, OnlyOneTableAtATimeAndNoneWhileTheWheelTurns) {
-    bool spinning = false;
-    GameHooks::isWheelSpinning = [&] { return spinning; };
+    testing::FakeAutoSpin wheel;
+    bool& spinning = wheel.spinning;
     StartTable();
     Tap(*screen_.chanceButton, ScreenEnum::Cards);
     Tap(*screen_.chanceButton, ScreenEnum::LuckySlots);

@@ -9,6 +9,8 @@
 #include <system_error>
 #include <utility>
 
+#include "host/web_request.h"
+
 namespace pw {
 namespace {
 std::unique_ptr<BuildSettings>& CurrentSlot() {
@@ -51,6 +53,15 @@ std::optional<BuildSettings> BuildSettings::Parse(const std::string& jsonText, s
         }
         *target = it->get<std::string>();
     }
+    if (auto it = doc.find("extraCaFile"); it != doc.end() && !it->is_null()) {
+        if (!it->is_string()) {
+            if (error) {
+                *error = "settings key \"extraCaFile\" is not a string";
+            }
+            return std::nullopt;
+        }
+        s.extraCaFile = it->get<std::string>();
+    }
     return s;
 }
 
@@ -86,6 +97,7 @@ bool BuildSettings::IsLoaded() {
 }
 
 void BuildSettings::SetCurrent(BuildSettings settings) {
+    WebClient::SetExtraCaFile(settings.extraCaFile);
     CurrentSlot() = std::make_unique<BuildSettings>(std::move(settings));
 }
 

@@ -21,12 +21,17 @@ struct BuildSettings {
     std::string makerSiteBase;
     std::string packageName;
     std::string appVersion;
+    // Optional: a PEM file of certificates trusted besides the system's, so that a local server
+    // with its own certificate can be reached over verified TLS. "" for none.
+    std::string extraCaFile;
 
-    // Every key must be present as a string; the error names the first that is not.
+    // Every key but the optional ones must be present as a string; the error names the first
+    // that is not.
     static std::optional<BuildSettings> Load(const std::string& path, std::string* error);
     static std::optional<BuildSettings> Parse(const std::string& jsonText, std::string* error);
 
-    // The settings of this process, once loaded.
+    // The settings of this process, once loaded; setting them also tells the host's web
+    // requests which extra certificates to trust.
     static const BuildSettings& Current();
     static bool IsLoaded();
     static void SetCurrent(BuildSettings settings);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "host/web_request.h"
 #include "testing/host_fixture.h"
 
 namespace pw {
@@ -36,6 +37,25 @@ TEST(BuildSettingsTest, AMissingOrWrongKeyIsNamed) {
     EXPECT_FALSE(BuildSettings::Parse("{not json", &error));
     EXPECT_FALSE(BuildSettings::Load("/nonexistent/settings.json", &error));
     EXPECT_NE(error.find("scripts/setup"), std::string::npos);
+}
+
+TEST(BuildSettingsTest, TheExtraCaFileIsOptionalAndReachesTheWebRequests) {
+    auto doc = Example();
+    doc.erase("extraCaFile");
+    std::string error;
+    auto plain = BuildSettings::Parse(doc.dump(), &error);
+    ASSERT_TRUE(plain) << error;
+    EXPECT_EQ(plain->extraCaFile, "");
+    doc["extraCaFile"] = 3;
+    EXPECT_FALSE(BuildSettings::Parse(doc.dump(), &error));
+    EXPECT_NE(error.find("\"extraCaFile\""), std::string::npos);
+    doc["extraCaFile"] = "/etc/prizewheel/local-ca.pem";
+    auto withCa = BuildSettings::Parse(doc.dump(), &error);
+    ASSERT_TRUE(withCa) << error;
+    BuildSettings::SetCurrent(*withCa);
+    EXPECT_EQ(WebClient::ExtraCaFile(), "/etc/prizewheel/local-ca.pem");
+    BuildSettings::SetCurrent(*plain);
+    EXPECT_EQ(WebClient::ExtraCaFile(), "");
 }
 
 }  // namespace

@@ -112,6 +112,7 @@ FrameLoop* FrameLoop::TryCurrent() {
 void FrameLoop::Step(double realDelta, bool skipped) {
     if (deterministicIo_) {
         WaitForIo();
+        web_.WaitForTransfers();
     }
     inStep_ = true;
     active_ = false;
@@ -125,6 +126,7 @@ void FrameLoop::Step(double realDelta, bool skipped) {
     DispatchInput();
     RunStarts();
     RunUpdates();
+    web_.Poll();
     DrainPosted();
 
     ServeDeferred(ready_);
@@ -318,7 +320,7 @@ bool FrameLoop::HasPerFrameWork() const {
     // frame must see.
     if (active_ || !input_.empty() || pointers_.HasWork() || !pendingStarts_.empty() ||
         !ready_.empty() || !nextFrame_.empty() || !endOfFrame_.empty() || !posted_.empty() ||
-        pendingScene_) {
+        pendingScene_ || web_.pending() > 0) {
         return true;
     }
     for (const auto& c : conditions_) {
@@ -502,6 +504,10 @@ void FrameLoop::ScheduleUntil(std::coroutine_handle<> h, WaitContext ctx, bool p
 
 void FrameLoop::PostResume(std::coroutine_handle<> h, WaitContext ctx) {
     ready_.push_back({h, ctx.routine, Stamp()});
+}
+
+void FrameLoop::ResumeThisFrame(std::coroutine_handle<> h, WaitContext ctx) {
+    ready_.push_back({h, ctx.routine, 0});
 }
 
 void FrameLoop::OnTaskFrame(std::coroutine_handle<> h, bool created) {

@@ -18,6 +18,7 @@
 #include "host/pointer_input.h"
 #include "host/random.h"
 #include "host/routine.h"
+#include "host/web_request.h"
 #include "host/worker_pool.h"
 
 namespace pw {
@@ -115,6 +116,8 @@ class FrameLoop {
     // --- resources and threads
     std::shared_ptr<const ResourceRequest> LoadTextAsync(const std::string& path);
     WorkerPool& workers() { return workers_; }
+    // Web requests; their completions are reported with the posted ones.
+    WebClient& web() { return web_; }
     // From any thread: runs `fn` on the main thread in the next frame.
     void PostFromAnyThread(std::function<void()> fn);
     // Runs `fn` on the main thread in the next frame.
@@ -145,6 +148,9 @@ class FrameLoop {
     void ScheduleUntil(std::coroutine_handle<> h, WaitContext ctx, bool polled,
                        const std::function<bool()>* pred);
     void PostResume(std::coroutine_handle<> h, WaitContext ctx);
+    // Resumes `h` with the routine waits of the current frame (next frame outside one): for
+    // completions reported before those waits are served.
+    void ResumeThisFrame(std::coroutine_handle<> h, WaitContext ctx);
     void OnRoutineEnded(RoutineId id, std::exception_ptr error);
     void OnTaskFrame(std::coroutine_handle<> h, bool created);
 
@@ -202,6 +208,7 @@ class FrameLoop {
     HostPlatform& platform_;
     Random random_;
     WorkerPool workers_;
+    WebClient web_;
 
     std::uint64_t frameCount_ = 0;
     double time_ = 0, deltaTime_ = 0, unscaledDeltaTime_ = 0, realtime_ = 0;

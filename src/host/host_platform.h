@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/date_time.h"
+#include "host/platform_sdks.h"
 #include "host/render_target.h"
 
 namespace pw {
@@ -41,6 +42,16 @@ class HostPlatform {
     virtual std::string DeviceName() const = 0;
     virtual std::string SystemLanguage() const = 0;
     virtual bool IsNetworkReachable() const = 0;
+    // The kind of network the device reaches; none while offline.
+    virtual NetworkReachability InternetReachability() const {
+        return IsNetworkReachable() ? NetworkReachability::ReachableViaLocalAreaNetwork
+                                    : NetworkReachability::NotReachable;
+    }
+
+    // Platform SDKs; none on a host that does not offer them.
+    virtual AttributionSdk* Attribution() { return nullptr; }
+    virtual PushMessagingSdk* PushMessaging() { return nullptr; }
+    virtual AdMediationSdk* AdMediation() { return nullptr; }
 
     // Length in seconds of a sound clip, at pitch 1.
     virtual double AudioClipLength(const std::string& clip) const = 0;

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "core/core_fixture.h"
-#include "core/game_hooks.h"
 #include "economy/csv_loader.h"
 #include "economy/csv_loading_manager.h"
 #include "persistence/adjoe_save_manager.h"
@@ -30,14 +29,12 @@ class FeatureSaveFixture : public CoreFixture {
   protected:
     void SetUp() override {
         CoreFixture::SetUp();
-        GameHooks::Reset();
         SaveManager::isOnline = true;
         SaveManager::uploader = nullptr;
     }
     void TearDown() override {
         CoreFixture::TearDown();
         SaveManager::isOnline = true;
-        GameHooks::Reset();
         CSVLoader::ClearCache();
     }
 

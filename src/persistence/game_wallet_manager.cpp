@@ -1,6 +1,7 @@
 #include "persistence/game_wallet_manager.h"
 
-#include "core/game_hooks.h"
+#include "persistence/offerwall_service.h"
+#include "persistence/wallet_service.h"
 
 namespace pw {
 
@@ -12,33 +13,35 @@ FrameRoutine GameWalletManager::WaitAndRegister() {
     co_await EndOfFrame{};
     TryRegister();
     if (registeredOn_ == nullptr) {
-        // No polling: the hooks announce when the offerwall manager appears.
-        GameHooks::ServicesChanged.Register(this, &GameWalletManager::TryRegister);
+        // No polling: the link announces when the offerwall manager appears.
+        OfferwallService::Changed.Register(this, &GameWalletManager::TryRegister);
         watching_ = true;
     }
 }
 
 void GameWalletManager::TryRegister() {
-    if (registeredOn_ != nullptr && registeredOn_ == GameHooks::adjoePayoutClaimed) {
+    GenericVoidDelegate<std::int32_t>* payouts =
+        OfferwallService::Current().OnAdjoePayoutClaimedDelegate();
+    if (registeredOn_ != nullptr && registeredOn_ == payouts) {
         return;
     }
-    registeredOn_ = GameHooks::adjoePayoutClaimed;
+    registeredOn_ = payouts;
     if (registeredOn_ != nullptr) {
         registeredOn_->Register(this, &GameWalletManager::OnAdjoePayout);
     }
 }
 
 void GameWalletManager::OnAdjoePayout(std::int32_t vouchers) {
-    if (GameHooks::transferVouchersFromOfferwall) {
-        GameHooks::transferVouchersFromOfferwall(vouchers);
-    }
+    WalletService::Current().TransferToWallet(
+        vouchers, [](bool) {}, VaultTransferType::FromAdjoe);
 }
 
 void GameWalletManager::OnDestroy() {
     if (watching_) {
-        GameHooks::ServicesChanged.Unregister(this, &GameWalletManager::TryRegister);
+        OfferwallService::Changed.Unregister(this, &GameWalletManager::TryRegister);
     }
-    if (registeredOn_ != nullptr && registeredOn_ == GameHooks::adjoePayoutClaimed) {
+    if (registeredOn_ != nullptr &&
+        registeredOn_ == OfferwallService::Current().OnAdjoePayoutClaimedDelegate()) {
         registeredOn_->Unregister(this, &GameWalletManager::OnAdjoePayout);
     }
 }

@@ -2,8 +2,9 @@
 
 #include <cmath>
 
-#include "core/game_hooks.h"
 #include "persistence/save_manager.h"
+#include "persistence/tracking_service.h"
+#include "persistence/wallet_service.h"
 
 namespace pw {
 namespace {
@@ -20,6 +21,11 @@ std::int32_t ToInt32(double v) {
         return INT32_MAX;
     }
     return static_cast<std::int32_t>(v);
+}
+
+// Without a backend client there are no vouchers.
+std::int32_t WalletVouchers() {
+    return WalletService::IsLive() ? WalletService::Current().WalletAmount() : 0;
 }
 }  // namespace
 
@@ -56,7 +62,7 @@ void InventoryManager::Store(Currency currency, double amount) {
 
 double InventoryManager::GetAmount(Currency currency) {
     if (currency == Currency::Voucher) {
-        return GameHooks::WalletAmount();
+        return WalletVouchers();
     }
     const double stored = Stored(currency);
     return IsInteger(currency) ? Whole(stored) : stored;
@@ -64,7 +70,7 @@ double InventoryManager::GetAmount(Currency currency) {
 
 std::int32_t InventoryManager::GetCount(Currency currency) {
     if (currency == Currency::Voucher) {
-        return ToInt32(GameHooks::WalletAmount());
+        return WalletVouchers();
     }
     return ToInt32(Whole(Stored(currency)));
 }
@@ -75,10 +81,10 @@ void InventoryManager::AddAmount(Currency currency, double amount, const std::st
     }
     const double stored = Stored(currency);
     Store(currency, IsInteger(currency) ? Whole(stored) + std::trunc(amount) : stored + amount);
-    if (currency == Currency::Coin && GameHooks::trackCoins) {
-        GameHooks::trackCoins(amount, source);
-    } else if (currency == Currency::Dollar && GameHooks::trackDollars) {
-        GameHooks::trackDollars(amount);
+    if (currency == Currency::Coin) {
+        TrackingService::Current().TrackCoins(amount, source);
+    } else if (currency == Currency::Dollar) {
+        TrackingService::Current().TrackDollars(amount);
     }
 }
 
@@ -87,9 +93,7 @@ void InventoryManager::AddCount(Currency currency, std::int32_t amount, const st
         return;
     }
     // Reported as a coin change whatever the currency, as the analytics have always received it.
-    if (GameHooks::trackCoins) {
-        GameHooks::trackCoins(amount, source);
-    }
+    TrackingService::Current().TrackCoins(amount, source);
     Store(currency, static_cast<double>(amount) + Whole(Stored(currency)));
 }
 

@@ -7,6 +7,7 @@
 
 #include "persistence/game_wallet_manager.h"
 #include "persistence/persistence_fixture.h"
+#include "testing/service_fakes.h"
 
 namespace pw {
 namespace {
@@ -15,10 +16,6 @@ class InventoryTest : public testing::PersistenceFixture {
   protected:
     void SetUp() override {
         PersistenceFixture::SetUp();
-        GameHooks::trackCoins = [this](double amount, const std::string& source) {
-            coinReports.push_back({amount, source});
-        };
-        GameHooks::trackDollars = [this](double amount) { dollarReports.push_back(amount); };
         StartServices();
         host().RunFrames(3);
         ASSERT_TRUE(inv().isLoaded());
@@ -26,8 +23,9 @@ class InventoryTest : public testing::PersistenceFixture {
     InventoryManager& inv() { return *InventoryManager::instance(); }
     void Put(Currency c, double v) { inv().inventorySave()->items[c] = ProtectedDouble(v); }
 
-    std::vector<std::pair<double, std::string>> coinReports;
-    std::vector<double> dollarReports;
+    testing::RecordingTracking tracking;
+    std::vector<std::pair<double, std::string>>& coinReports = tracking.coins;
+    std::vector<double>& dollarReports = tracking.dollars;
 };
 
 TEST_F(InventoryTest, IntegerCurrenciesReadWithASmallSlack) {
@@ -74,13 +72,13 @@ TEST_F(InventoryTest, AddCountReportsACoinChangeWhateverTheCurrency) {
 
 TEST_F(InventoryTest, VouchersFollowTheServerWalletAndNeverChangeHere) {
     EXPECT_EQ(inv().GetCount(Currency::Voucher), 0);
-    double wallet = 25000;
-    GameHooks::walletAmount = [&wallet] { return wallet; };
+    testing::FakeWallet wallet;
+    wallet.wallet = 25000;
     inv().AddAmount(Currency::Voucher, 10, "wheel");
     inv().AddCount(Currency::Voucher, 10, "wheel");
     inv().SetCount(Currency::Voucher, 10);
     EXPECT_EQ(inv().GetCount(Currency::Voucher), 25000);
-    wallet = 30000;
+    wallet.wallet = 30000;
     EXPECT_EQ(inv().GetAmount(Currency::Voucher), 30000);
     EXPECT_TRUE(coinReports.empty());
     EXPECT_EQ(inv().inventorySave()->items.count(Currency::Voucher), 0u);
@@ -141,21 +139,25 @@ TEST_F(ProfileTest, ACompleteProfileNeedsAgeGenderAndName) {
 class WalletTest : public testing::PersistenceFixture {};
 
 TEST_F(WalletTest, PayoutsReachTheWalletOnceTheOfferwallAppearsHoweverLate) {
-    std::vector<std::int32_t> transfers;
-    GameHooks::transferVouchersFromOfferwall = [&](std::int32_t v) { transfers.push_back(v); };
+    std::vector<std::pair<std::int32_t, VaultTransferType>> transfers;
+    testing::FakeWallet server;
+    server.transfer = [&](std::int32_t v, std::function<void(bool)>, VaultTransferType type) {
+        transfers.emplace_back(v, type);
+    };
+    testing::FakeOfferwall offerwall;
     auto& wallet = loop().CreateObject("GameWalletManager").AddComponent<GameWalletManager>();
     host().RunFor(30);
     EXPECT_FALSE(wallet.registered());
     GenericVoidDelegate<std::int32_t> payoutClaimed;
-    GameHooks::adjoePayoutClaimed = &payoutClaimed;
-    GameHooks::ServicesChanged.NotifyAction();
+    offerwall.payoutClaimed = &payoutClaimed;
+    offerwall.Announce();
     EXPECT_TRUE(wallet.registered());
     payoutClaimed.NotifyAction(150);
-    EXPECT_EQ(transfers, std::vector<std::int32_t>{150});
+    using Transfers = std::vector<std::pair<std::int32_t, VaultTransferType>>;
+    EXPECT_EQ(transfers, (Transfers{{150, VaultTransferType::FromAdjoe}}));
     wallet.gameObject().Destroy();
     payoutClaimed.NotifyAction(10);
-    EXPECT_EQ(transfers, std::vector<std::int32_t>{150});
-    GameHooks::adjoePayoutClaimed = nullptr;
+    EXPECT_EQ(transfers, (Transfers{{150, VaultTransferType::FromAdjoe}}));
 }
 
 }  // namespace

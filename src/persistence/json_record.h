@@ -26,6 +26,7 @@
 // every field or nothing, never a record with part of the player's data silently dropped.
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <concepts>
 #include <cstddef>
@@ -377,6 +378,91 @@ std::string DumpCompact(const nlohmann::ordered_json& json);
 template <JsonRecord T>
 std::string WriteJsonText(const T& record) {
     return DumpCompact(ToJson(record));
+}
+
+// A string as a JSON string literal, exactly as DumpCompact writes it: plain ASCII is escaped
+// here, anything else goes through the JSON library.
+void AppendJsonString(std::string& out, std::string_view text);
+// A floating-point number as DumpCompact writes it.
+void AppendJsonFloating(std::string& out, double value);
+
+namespace json_detail {
+
+template <class T>
+void AppendValue(std::string& out, const T& value);
+
+class JsonTextWriter {
+  public:
+    explicit JsonTextWriter(std::string& out) : out_(out) {}
+
+    template <class F>
+    void operator()(std::string_view key, const F& field) {
+        if (!first_) {
+            out_ += ',';
+        }
+        first_ = false;
+        AppendJsonString(out_, key);
+        out_ += ':';
+        AppendValue(out_, field);
+    }
+
+  private:
+    std::string& out_;
+    bool first_ = true;
+};
+
+template <std::integral T>
+void AppendInteger(std::string& out, T value) {
+    char buffer[24];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    out.append(buffer, end);
+}
+
+template <class T>
+void AppendValue(std::string& out, const T& value) {
+    if constexpr (std::is_same_v<T, bool>) {
+        out += value ? "true" : "false";
+    } else if constexpr (std::is_enum_v<T>) {
+        AppendInteger(out, static_cast<std::underlying_type_t<T>>(value));
+    } else if constexpr (std::is_integral_v<T>) {
+        AppendInteger(out, value);
+    } else if constexpr (std::is_floating_point_v<T>) {
+        AppendJsonFloating(out, static_cast<double>(value));
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        AppendJsonString(out, value);
+    } else if constexpr (IsVector<T>::value || IsStdArray<T>::value) {
+        out += '[';
+        bool first = true;
+        for (const auto& element : value) {
+            if (!first) {
+                out += ',';
+            }
+            first = false;
+            AppendValue(out, element);
+        }
+        out += ']';
+    } else if constexpr (JsonRecord<T>) {
+        if constexpr (HasBeforeWrite<T>) {
+            value.BeforeWrite();
+        }
+        out += '{';
+        JsonTextWriter writer(out);
+        T::Fields(value, writer);
+        out += '}';
+    } else {
+        static_assert(kUnsupported<T>,
+                      "no JSON form for this field type; maps and date-time values are kept in "
+                      "memory only");
+    }
+}
+
+}  // namespace json_detail
+
+// The same text as WriteJsonText, appended to `out` without building a JSON tree first: for
+// records written on a hot path (one per player action).
+template <JsonRecord T>
+void AppendJsonText(std::string& out, const T& record) {
+    json_detail::AppendValue(out, record);
 }
 
 // Parses without keeping key order: reading looks keys up by name, and an order-keeping parse

@@ -312,6 +312,58 @@ TEST(JsonRecord, BeforeWriteRunsOnEveryRecordWritten) {
     EXPECT_EQ(holder.list[1].mirror, 6);
 }
 
+// The direct writer must give exactly the text of the tree writer, whatever the values.
+TEST(JsonRecord, AppendJsonTextWritesTheSameTextAsWriteJsonText) {
+    std::vector<Sample> samples(1);
+    const std::vector<std::string> texts = {
+        "",
+        "plain ascii with spaces",
+        "quote \" and backslash \\ and slash /",
+        std::string("nul \0 tab", 9) + "\t newline \n bell \a",
+        "del \x7f",
+        "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xa1",
+        "broken \xc3 utf-8 \xff\xfe",
+        R"({"event_name":"a\"b","n":1})",
+        std::string(300, '"'),           // more escapes than one counting chunk holds
+        std::string(600, 'a') + "\x01",  // the odd byte in the third chunk
+        [] {
+            std::string long_line;
+            for (int i = 0; i < 90; ++i) {
+                long_line += R"("k":"v\)";
+            }
+            return long_line;
+        }(),
+    };
+    const std::vector<double> amounts = {0.0,       -0.0,          1.0,          0.1,     1e300,
+                                         -2.5e-310, 123456789.125, std::nan(""), INFINITY};
+    for (std::size_t i = 0; i < texts.size() || i < amounts.size(); ++i) {
+        Sample s;
+        s.id = i % 2 == 0 ? INT64_MIN : INT64_MAX;
+        s.flag = i % 2 == 1;
+        s.count = -static_cast<std::int32_t>(i);
+        s.amount = amounts[i % amounts.size()];
+        s.ratio = static_cast<float>(amounts[(i + 3) % amounts.size()]);
+        s.colour = static_cast<Colour>(i % 3);
+        s.text = texts[i % texts.size()];
+        s.numbers = {1, -2, static_cast<std::int32_t>(i)};
+        s.flags = {true, false, i % 2 == 0};
+        s.inner.label = texts[(i + 1) % texts.size()];
+        s.inners = {Inner{}, Inner{7, texts[(i + 2) % texts.size()]}};
+        samples.push_back(s);
+    }
+    for (const Sample& s : samples) {
+        std::string direct = "prefix:";
+        AppendJsonText(direct, s);
+        EXPECT_EQ(direct, "prefix:" + WriteJsonText(s));
+    }
+    Holder holder;
+    holder.single.live = 4;
+    holder.list.resize(1);
+    std::string direct;
+    AppendJsonText(direct, holder);
+    EXPECT_EQ(direct, R"({"single":{"m":4},"list":[{"m":0}]})");
+}
+
 TEST(CurrencyValueJson, WritesExactlyCurrencyThenValue) {
     EXPECT_EQ(WriteJsonText(CurrencyValue{Currency::Dollar, 1.5}), R"({"currency":0,"value":1.5})");
     EXPECT_EQ(WriteJsonText(CurrencyValue{Currency::Voucher, -3}),

@@ -210,8 +210,8 @@ std::optional<std::string> LocalFilePathAssistant::MoveAside(const std::string& 
     return aside.string();
 }
 
-void LocalFilePathAssistant::SaveFile(const std::string& i_fileName,
-                                      const std::string& i_fileContent, FilePath filePath,
+void LocalFilePathAssistant::SaveFile(const std::string& i_fileName, std::string i_fileContent,
+                                      FilePath filePath,
                                       std::optional<std::string_view> i_cypherKey) {
     const auto path = GetFullPath(i_fileName, filePath);
     if (!path) {
@@ -225,7 +225,7 @@ void LocalFilePathAssistant::SaveFile(const std::string& i_fileName,
     }
     auto job = std::make_shared<EncryptSaveJob>();
     job->fullFilePath = *path;
-    job->fileContent = i_fileContent;
+    job->fileContent = std::move(i_fileContent);
     if (i_cypherKey) {
         job->cypherKey.emplace(*i_cypherKey);
     }

@@ -53,7 +53,7 @@ class LocalFilePathAssistant {
     static std::optional<std::string> MoveAside(const std::string& fullPath);
 
     // Returns at once; the file is replaced in the background.
-    static void SaveFile(const std::string& i_fileName, const std::string& i_fileContent,
+    static void SaveFile(const std::string& i_fileName, std::string i_fileContent,
                          FilePath filePath,
                          std::optional<std::string_view> i_cypherKey = std::nullopt);
 

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "core/core_fixture.h"
-#include "core/game_hooks.h"
 #include "economy/csv_loader.h"
 #include "economy/csv_loading_manager.h"
 #include "persistence/inventory_manager.h"
@@ -23,7 +22,6 @@ class PersistenceFixture : public CoreFixture {
         CoreFixture::SetUp();
         SaveManager::isOnline = false;
         SaveManager::SetLocalCypher(kPassphrase);
-        GameHooks::Reset();
     }
     void TearDown() override {
         if (host_) {
@@ -32,7 +30,6 @@ class PersistenceFixture : public CoreFixture {
         CoreFixture::TearDown();
         SaveManager::isOnline = true;
         SaveManager::SetLocalCypher("");
-        GameHooks::Reset();
         CSVLoader::ClearCache();
     }
 

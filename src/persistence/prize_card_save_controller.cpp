@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "core/game_hooks.h"
+#include "persistence/tracking_service.h"
 
 namespace pw {
 
@@ -38,9 +38,7 @@ PrizeCardItem PrizeCardSaveController::AddNewPrize(std::int32_t units, std::int3
     item.state = PrizeCardState::Locked;
     item.back = backIndex;
     prizes->items.push_back(item);
-    if (GameHooks::trackPayoutCardReceived) {
-        GameHooks::trackPayoutCardReceived(item.index, units, std::to_string(units));
-    }
+    TrackingService::Current().TrackPayoutCardReceived(item.index, units, std::to_string(units));
     return item;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "persistence/feature_save_fixture.h"
+#include "testing/service_fakes.h"
 
 namespace pw {
 namespace {
@@ -63,11 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PrizeCardSaveManagerTest, ANewPrizeIsLockedAtTheEndWithTheCurrentTierAndIsReported) {
     LoadAll();
-    std::vector<std::tuple<int, int, std::string>> reported;
-    GameHooks::trackPayoutCardReceived = [&](std::int32_t index, std::int32_t units,
-                                             const std::string& value) {
-        reported.emplace_back(index, units, value);
-    };
+    testing::RecordingTracking tracking;
     SetStates({State::Claimed, State::InProgress});
     BasicCardSaveManager::instance()->SetTier(3);
 
@@ -76,7 +73,8 @@ TEST_F(PrizeCardSaveManagerTest, ANewPrizeIsLockedAtTheEndWithTheCurrentTierAndI
     EXPECT_EQ(*item, (PrizeCardItem{2, 3, 1250, State::Locked, 4}));
     ASSERT_EQ(Prizes().GetAllPrizes().size(), 3u);
     EXPECT_EQ(Prizes().GetAllPrizes().back(), *item);
-    EXPECT_EQ(reported, (std::vector<std::tuple<int, int, std::string>>{{2, 1250, "1250"}}));
+    EXPECT_EQ(tracking.cardsReceived,
+              (std::vector<std::tuple<int, int, std::string>>{{2, 1250, "1250"}}));
     EXPECT_EQ(Prizes().GetAvailableSlots(), 3);
 }
 

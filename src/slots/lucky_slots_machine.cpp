@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "core/game_hooks.h"
 #include "core/global_callbacks.h"
 #include "core/timer_utility.h"
 #include "economy/csv_loading_manager.h"
 #include "persistence/lucky_slots_save_manager.h"
 #include "persistence/save_manager.h"
+#include "persistence/tracking_service.h"
 #include "wheel/spinning_wheel.h"
 
 namespace pw {
@@ -72,9 +72,7 @@ void LuckySlotsMachine::IncrementSpins(const FeaturePlayedResult& result) {
             slots->IncrementRewardCount(result.rewardIndex);
         }
     }
-    if (GameHooks::trackEvent) {
-        GameHooks::trackEvent("slots_regular");
-    }
+    TrackingService::Current().TrackEvent("slots_regular");
     RequestSave();
     GlobalCallbacks::ItemPlayedDlg.NotifyAction(FeatureEnum::LuckySlots);
 }

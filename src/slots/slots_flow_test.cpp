@@ -2,6 +2,7 @@
 
 #include "slots/slots_fixture.h"
 #include "slots/slots_transition.h"
+#include "testing/service_fakes.h"
 #include "wheel/spinning_wheel.h"
 
 namespace pw::testing {
@@ -40,8 +41,9 @@ TEST_F(SlotsFixture, SpinsAreIgnoredWhileOneRuns) {
 TEST_F(SlotsFixture, AdSpinsGoThroughTheAdAndSpendASpinWhenAsked) {
     Start(SlotsConfig(0), 2);
     std::function<void()> completed;
-    GameHooks::watchRewardedAdWithAction = [&](const std::string& placement,
-                                               std::function<void()> done, std::function<void()>) {
+    testing::FakeAds ads;
+    ads.watch = [&](const std::string& placement, std::function<void()> done,
+                    std::function<void()>) {
         EXPECT_EQ(placement, "lucky_slots");
         completed = std::move(done);
     };

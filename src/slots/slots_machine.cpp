@@ -5,8 +5,8 @@
 #include <string>
 
 #include "cards/reward_generator.h"
+#include "cards/rewarded_ads.h"
 #include "cards/tier_levelup.h"
-#include "core/game_hooks.h"
 #include "core/global_callbacks.h"
 #include "economy/csv_loading_manager.h"
 #include "host/log.h"
@@ -14,6 +14,8 @@
 #include "persistence/inventory_manager.h"
 #include "persistence/lucky_slots_save_manager.h"
 #include "persistence/save_manager.h"
+#include "persistence/tracking_service.h"
+#include "persistence/wallet_service.h"
 #include "ui/popup_factory.h"
 #include "ui/sound_manager.h"
 
@@ -326,11 +328,8 @@ void SlotsMachine::PayLastSpinTimer(std::int32_t countBefore) {
 }
 
 void SlotsMachine::WatchAdForSpin(bool onCurrency) {
-    if (!GameHooks::watchRewardedAdWithAction) {
-        return;
-    }
     ComponentRef<SlotsMachine> self(this);
-    GameHooks::watchRewardedAdWithAction(
+    RewardedAds::Current().WatchRewardedAdWithAction(
         "lucky_slots",
         [self, onCurrency] {
             if (SlotsMachine* machine = self.get()) {
@@ -523,8 +522,8 @@ void SlotsMachine::SettleCredit(const std::vector<CurrencyValue>& rewardList) {
         if (amount.currency == Currency::Voucher) {
             // Vouchers are the backend's; integer amounts are read as the inventory reads them.
             const auto vouchers = static_cast<std::int32_t>(amount.value + 0.01);
-            if (GameHooks::transferToWallet) {
-                GameHooks::transferToWallet(
+            if (WalletService::IsLive()) {
+                WalletService::Current().TransferToWallet(
                     vouchers,
                     [vouchers](bool done) {
                         if (!done) {
@@ -539,9 +538,8 @@ void SlotsMachine::SettleCredit(const std::vector<CurrencyValue>& rewardList) {
                 Log::Warning("SlotsMachine: no backend client, " + std::to_string(vouchers) +
                              " won vouchers could not be moved to the wallet");
                 GlobalCallbacks::CurrencyChangedDlg.NotifyAction(amount);
-                if (GameHooks::trackVaultToWalletTransfers) {
-                    GameHooks::trackVaultToWalletTransfers(vouchers, VaultTransferType::FromSlots);
-                }
+                TrackingService::Current().TrackVaultToWalletTransfersEvent(
+                    vouchers, VaultTransferType::FromSlots);
             }
         } else if (inventory != nullptr) {
             inventory->AddAmount(amount.currency, amount.value, "slots");

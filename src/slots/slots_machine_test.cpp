@@ -7,6 +7,7 @@
 #include "core/core_fixture.h"
 #include "slots/slots_fixture.h"
 #include "slots/symbol_map.h"
+#include "testing/service_fakes.h"
 
 namespace pw::testing {
 namespace {
@@ -166,15 +167,11 @@ TEST_F(SlotsFixture, CoinsPayWhenTheyLastAndAreRefusedOtherwise) {
 }
 
 TEST_F(SlotsFixture, AVoucherWinIsAnnouncedAndTrackedWhenNoBackendTakesIt) {
-    int tracked = 0;
-    GameHooks::trackVaultToWalletTransfers = [&](std::int32_t amount, VaultTransferType type) {
-        EXPECT_EQ(amount, 2);
-        EXPECT_EQ(type, VaultTransferType::FromSlots);
-        ++tracked;
-    };
+    testing::RecordingTracking tracking;
     Start(SlotsConfig(5));
     ASSERT_TRUE(SpinAndWait(SpinMode::needOnlyCurrency));
-    EXPECT_EQ(tracked, 1);
+    using Transfers = std::vector<std::pair<std::int32_t, VaultTransferType>>;
+    EXPECT_EQ(tracking.vaultTransfers, (Transfers{{2, VaultTransferType::FromSlots}}));
     EXPECT_EQ(Count(Currency::Coin), 60);
 }
 
@@ -202,16 +199,15 @@ TEST_F(SlotsFixture, TheButtonsShowTheSpinsLeftAndTheCoinPrice) {
 TEST_F(SlotsFixture, ABackendTransferAnnouncesTheVouchersItself) {
     int transfers = 0;
     int announced = 0;
-    GameHooks::transferToWallet = [&](std::int32_t amount, std::function<void(bool)> done,
-                                      VaultTransferType type) {
+    testing::FakeWallet server;
+    server.transfer = [&](std::int32_t amount, std::function<void(bool)> done,
+                          VaultTransferType type) {
         EXPECT_EQ(amount, 2);
         EXPECT_EQ(type, VaultTransferType::FromSlots);
         ++transfers;
         done(false);
     };
-    GameHooks::trackVaultToWalletTransfers = [&](std::int32_t, VaultTransferType) {
-        ADD_FAILURE() << "the backend client reports its own transfers";
-    };
+    testing::RecordingTracking tracking;  // the backend client reports its own transfers
     Start(SlotsConfig(5));
     struct Counter : Component {
         int* n = nullptr;
@@ -228,6 +224,7 @@ TEST_F(SlotsFixture, ABackendTransferAnnouncesTheVouchersItself) {
     GlobalCallbacks::CurrencyChangedDlg.Unregister(&counter, &Counter::On);
     EXPECT_EQ(transfers, 1);
     EXPECT_EQ(announced, 0);
+    EXPECT_TRUE(tracking.vaultTransfers.empty());
     EXPECT_TRUE(Log::Contains(LogLevel::Warning, "could not be moved to the wallet"));
 }
 

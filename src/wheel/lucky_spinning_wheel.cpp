@@ -1,13 +1,13 @@
 #include "wheel/lucky_spinning_wheel.h"
 
 #include "cards/reward_generator.h"
-#include "core/game_hooks.h"
 #include "core/global_callbacks.h"
 #include "core/timer_utility.h"
 #include "economy/csv_loading_manager.h"
 #include "persistence/basic_card_save_manager.h"
 #include "persistence/lucky_spin_save_manager.h"
 #include "persistence/save_manager.h"
+#include "persistence/tracking_service.h"
 
 namespace pw {
 
@@ -92,9 +92,7 @@ void LuckySpinningWheel::IncrementSpins(const FeaturePlayedResult& result) {
             spin->IncrementRewardCount(result.rewardIndex);
         }
     }
-    if (GameHooks::trackEvent) {
-        GameHooks::trackEvent("spin_regular");
-    }
+    TrackingService::Current().TrackEvent("spin_regular");
     if (SaveManager* save = SaveManager::instance()) {
         save->RequestSave();
     }

@@ -19,13 +19,7 @@ using ::testing::ElementsAre;
 
 class LuckySpinningWheelTest : public testing::WheelFixture {
   protected:
-    void SetUp() override {
-        WheelFixture::SetUp();
-        GameHooks::trackEvent = [this](const std::string& name) { events_.push_back(name); };
-        GameHooks::trackWheelSpin = [this](const std::string& type, std::int32_t amount) {
-            wheelSpins_.push_back(type + ":" + std::to_string(amount));
-        };
-    }
+    void SetUp() override { WheelFixture::SetUp(); }
 
     static std::int32_t Cards() { return BasicCardSaveManager::instance()->GetAvailable(); }
     static void SetCards(std::int32_t n) {
@@ -38,8 +32,15 @@ class LuckySpinningWheelTest : public testing::WheelFixture {
         Release();
     }
 
-    std::vector<std::string> events_;
-    std::vector<std::string> wheelSpins_;
+    testing::RecordingTracking tracking_;
+    std::vector<std::string>& events_ = tracking_.events;
+    std::vector<std::string> WheelSpins() const {
+        std::vector<std::string> spins;
+        for (const auto& [type, amount] : tracking_.wheelSpins) {
+            spins.push_back(type + ":" + std::to_string(amount));
+        }
+        return spins;
+    }
 };
 
 TEST_F(LuckySpinningWheelTest, ASpinIsCountedInTheLuckySpinRecordAndReported) {
@@ -59,13 +60,13 @@ TEST_F(LuckySpinningWheelTest, ASpinIsCountedInTheLuckySpinRecordAndReported) {
     EXPECT_THAT(itemsPlayed, ElementsAre(FeatureEnum::LuckySpin));
     EXPECT_GT(SaveManager::instance()->saveCounter, savesBefore);
     EXPECT_TRUE(Flow().plays.empty());
-    EXPECT_TRUE(wheelSpins_.empty());
+    EXPECT_TRUE(WheelSpins().empty());
 
     ASSERT_TRUE(RunUntilIdle());
     ASSERT_EQ(Flow().plays.size(), 1u);
     EXPECT_EQ(Flow().plays[0].rewardList, testing::RowRewards(0, 7));
     EXPECT_EQ(Flow().plays[0].rewardIndex, 7);
-    EXPECT_THAT(wheelSpins_, ElementsAre("coins:80"));
+    EXPECT_THAT(WheelSpins(), ElementsAre("coins:80"));
     EXPECT_EQ(Cards(), 19);
     GlobalCallbacks::ItemPlayedDlg.Unregister(&listener, &Listener::On);
 }
@@ -285,9 +286,8 @@ class AdSpinTest : public LuckySpinningWheelTest {
   protected:
     void SetUp() override {
         LuckySpinningWheelTest::SetUp();
-        GameHooks::watchRewardedAdWithAction = [this](const std::string& placement,
-                                                      std::function<void()> completed,
-                                                      std::function<void()> failed) {
+        ads_.watch = [this](const std::string& placement, std::function<void()> completed,
+                            std::function<void()> failed) {
             placements_.push_back(placement);
             EXPECT_FALSE(failed);
             if (watched_) {
@@ -295,6 +295,7 @@ class AdSpinTest : public LuckySpinningWheelTest {
             }
         };
     }
+    testing::FakeAds ads_;
     std::vector<std::string> placements_;
     bool watched_ = true;
 };

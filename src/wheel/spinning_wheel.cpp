@@ -5,11 +5,12 @@
 #include <functional>
 
 #include "cards/reward_generator.h"
-#include "core/game_hooks.h"
+#include "cards/rewarded_ads.h"
 #include "core/global_callbacks.h"
 #include "host/log.h"
 #include "persistence/basic_card_save_manager.h"
 #include "persistence/inventory_manager.h"
+#include "persistence/tracking_service.h"
 #include "ui/sound_manager.h"
 
 namespace pw {
@@ -51,16 +52,8 @@ std::int32_t SpinningWheel::CurrentTier() {
 void SpinningWheel::Awake() {
     instance_ = ComponentRef<SpinningWheel>(this);
     SetUpdateEnabled(false);
-    // The card flow sits below the wheel and reaches it through the hooks.
-    GameHooks::isAutoSpin = [] { return SpinningWheel::IsAutoSpin(); };
-    GameHooks::setAutoSpin = [](bool on) { SpinningWheel::SetIsAutoSpin(on); };
-    GameHooks::isWheelSpinning = [] { return SpinningWheel::isWheelSpinning; };
-    GameHooks::tryAutoSpin = [] {
-        if (SpinningWheel* wheel = SpinningWheel::instance()) {
-            wheel->TryAutoSpin();
-        }
-    };
-    GameHooks::ServicesChanged.NotifyAction();
+    // The card flow sits below the wheel and reaches it through this link.
+    AutoSpinControl::Attach(&cardFlowLink_);
 }
 
 void SpinningWheel::OnEnable() {
@@ -74,11 +67,7 @@ void SpinningWheel::OnDisable() {
 void SpinningWheel::OnDestroy() {
     EndSpin();
     if (instance_.address() == this) {
-        GameHooks::isAutoSpin = nullptr;
-        GameHooks::setAutoSpin = nullptr;
-        GameHooks::isWheelSpinning = nullptr;
-        GameHooks::tryAutoSpin = nullptr;
-        GameHooks::ServicesChanged.NotifyAction();
+        AutoSpinControl::Detach(&cardFlowLink_);
     }
 }
 
@@ -278,11 +267,8 @@ void SpinningWheel::TryAutoSpin() {
 }
 
 void SpinningWheel::WatchAdForSpin(bool withCurrency) {
-    if (!GameHooks::watchRewardedAdWithAction) {
-        return;
-    }
     ComponentRef<SpinningWheel> self(this);
-    GameHooks::watchRewardedAdWithAction(
+    RewardedAds::Current().WatchRewardedAdWithAction(
         "lucky_spin",
         [self, withCurrency] {
             if (SpinningWheel* wheel = self.get()) {
@@ -391,10 +377,10 @@ FrameRoutine SpinningWheel::DoSpin() {
     }
     const FeaturePlayedResult played = playResult;
     GlobalCallbacks::BasicCardPlayedDlg.NotifyAction(played);
-    if (GameHooks::trackWheelSpin) {
+    {
         const double first = played.rewardList.empty() ? 0.0 : played.rewardList.front().value;
         // Amounts are read as whole numbers the way integer currencies are.
-        GameHooks::trackWheelSpin("coins", static_cast<std::int32_t>(first + 0.01));
+        TrackingService::Current().TrackWheelSpin("coins", static_cast<std::int32_t>(first + 0.01));
     }
     co_await Seconds{kAfterPlaySeconds};
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cards/auto_spin_control.h"
 #include "cards/feature_played_result.h"
 #include "economy/config.h"
 #include "economy/currency.h"
@@ -140,8 +141,24 @@ class SpinningWheel : public Component {
         }
     };
 
+    // What the card flow below reaches of the wheel; the wheel's own statics have the same
+    // names, so it answers through this member.
+    class CardFlowLink final : public AutoSpinControl {
+      public:
+        explicit CardFlowLink(SpinningWheel* wheel) : wheel_(wheel) {}
+        bool IsAutoSpin() const override { return SpinningWheel::IsAutoSpin(); }
+        void SetAutoSpin(bool on) override { SpinningWheel::SetIsAutoSpin(on); }
+        bool IsWheelSpinning() const override { return SpinningWheel::isWheelSpinning; }
+        void TryAutoSpin() override { wheel_->TryAutoSpin(); }
+
+      private:
+        SpinningWheel* wheel_;
+    };
+
     static inline ComponentRef<SpinningWheel> instance_;
     static inline bool isAutoSpin = false;
+
+    CardFlowLink cardFlowLink_{this};
 
     bool hasDrawnReward_ = false;
     bool spinInProgress_ = false;

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "cards/reward_generator.h"
-#include "core/game_hooks.h"
 #include "core/global_callbacks.h"
 #include "persistence/feature_save_fixture.h"
+#include "testing/service_fakes.h"
 #include "ui/canvas.h"
 #include "ui/sound_manager.h"
 #include "wheel/spinning_wheel.h"

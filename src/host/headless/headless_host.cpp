@@ -82,6 +82,17 @@ HeadlessHost::HeadlessHost(HeadlessOptions options) : options_(std::move(options
     }
     loop_ = std::make_unique<FrameLoop>(*this, options_.seed);
     loop_->SetDeterministicIo(true);
+    LoadSdkScenario(SdkScenario::Answering("headless-" + deviceId_, "adid-" + deviceId_));
+}
+
+void HeadlessHost::LoadSdkScenario(const SdkScenario& scenario) {
+    attribution_.SetScenario(scenario.attribution, scenario.advertisingId,
+                             scenario.mediationInitializedAfterSeconds);
+    push_.SetScenario(scenario.push);
+    for (const auto& change : scenario.network) {
+        AfterRealSeconds(change.atSeconds,
+                         [this, to = change.reachability] { reachability_ = to; });
+    }
 }
 
 HeadlessHost::~HeadlessHost() {

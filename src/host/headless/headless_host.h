@@ -9,6 +9,7 @@
 
 #include "host/date_time.h"
 #include "host/frame_loop.h"
+#include "host/headless/scripted_sdks.h"
 #include "host/host_platform.h"
 
 namespace pw {
@@ -91,7 +92,18 @@ class HeadlessHost : public HostPlatform {
     // Whether a press aimed at the target would reach it (nothing covers it).
     bool CanPress(HostObject& target) const;
 
-    void SetNetworkReachable(bool reachable) { reachable_ = reachable; }
+    void SetNetworkReachable(bool reachable) {
+        reachability_ = reachable ? NetworkReachability::ReachableViaLocalAreaNetwork
+                                  : NetworkReachability::NotReachable;
+    }
+    void SetReachability(NetworkReachability reachability) { reachability_ = reachability; }
+    // What the scripted attribution, advertising id and push services answer, and when the
+    // network goes away or comes back (counted from now). Without one, attribution answers at
+    // once with a user id made from the device id.
+    void LoadSdkScenario(const SdkScenario& scenario);
+    ScriptedAttribution& scriptedAttribution() { return attribution_; }
+    ScriptedPushMessaging& scriptedPush() { return push_; }
+    ScriptedAdMediation& scriptedAdMediation() { return adMediation_; }
     // Moves the device clock (it may go backwards); the virtual clock keeps running from there.
     void SetDeviceUtc(DateTime utc);
     // Also the length of a clip loaded from an address: the clip is named by its address.
@@ -113,7 +125,13 @@ class HeadlessHost : public HostPlatform {
     std::string DeviceModel() const override { return options_.deviceModel; }
     std::string DeviceName() const override { return options_.deviceName; }
     std::string SystemLanguage() const override { return options_.systemLanguage; }
-    bool IsNetworkReachable() const override { return reachable_; }
+    bool IsNetworkReachable() const override {
+        return reachability_ != NetworkReachability::NotReachable;
+    }
+    NetworkReachability InternetReachability() const override { return reachability_; }
+    AttributionSdk* Attribution() override { return &attribution_; }
+    PushMessagingSdk* PushMessaging() override { return &push_; }
+    AdMediationSdk* AdMediation() override { return &adMediation_; }
     double AudioClipLength(const std::string& clip) const override;
     // Only "file:" addresses of readable local files give a clip; nothing is downloaded.
     std::shared_ptr<const AudioClipRequest> LoadAudioClipAsync(const std::string& address) override;
@@ -132,7 +150,10 @@ class HeadlessHost : public HostPlatform {
     std::int64_t pausedSinceNs_ = -1;
     TimeSpan deviceOffset_;
     std::uint64_t frames_ = 0, skipped_ = 0;
-    bool reachable_ = true;
+    NetworkReachability reachability_ = NetworkReachability::ReachableViaLocalAreaNetwork;
+    ScriptedAttribution attribution_;
+    ScriptedPushMessaging push_;
+    ScriptedAdMediation adMediation_;
     bool quit_ = false;
     std::string deviceId_;
     std::map<std::string, double> clipLengths_;

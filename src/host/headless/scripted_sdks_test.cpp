@@ -1,0 +1,105 @@
+#include "host/headless/scripted_sdks.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "host/headless/headless_host.h"
+#include "testing/host_fixture.h"
+
+namespace pw {
+namespace {
+
+class ScriptedSdksTest : public testing::HostFixture {
+  protected:
+    SdkScenario Scenario(const std::string& json) {
+        std::string error;
+        auto s = SdkScenario::Parse(json, &error);
+        EXPECT_TRUE(s.has_value()) << error;
+        return s.value_or(SdkScenario{});
+    }
+};
+
+TEST_F(ScriptedSdksTest, AttributionAnswersWithItsFieldsAfterItsDelayInVirtualTime) {
+    host().LoadSdkScenario(Scenario(R"({"attribution": {"userId": "u-7", "campaignName": "spring",
+        "channelName": "video", "networkName": "net", "installId": "i-1", "sourceId": "s-2",
+        "sourcePlacement": "top", "sourceBundleId": "com.partner", "delaySeconds": 30}})"));
+    std::optional<AttributionResponse> answer;
+    host().Attribution()->RequestAttribution([&](AttributionResponse r) { answer = r; },
+                                             [](std::string) { ADD_FAILURE(); });
+    host().RunFor(29);
+    EXPECT_FALSE(answer);
+    ASSERT_TRUE(host().RunUntil([&] { return answer.has_value(); }, 2));
+    EXPECT_EQ(answer->userId, "u-7");
+    EXPECT_EQ(answer->campaignName, "spring");
+    EXPECT_EQ(answer->channelName, "video");
+    EXPECT_EQ(answer->networkName, "net");
+    EXPECT_EQ(answer->installId, "i-1");
+    EXPECT_EQ(answer->sourceId, "s-2");
+    EXPECT_EQ(answer->sourcePlacement, "top");
+    EXPECT_EQ(answer->sourceBundleId, "com.partner");
+    EXPECT_LT(host().framesRun(), 100u) << "the wait is skipped, not stepped";
+}
+
+TEST_F(ScriptedSdksTest, ErrorsAndFailuresAreReportedAsScripted) {
+    host().LoadSdkScenario(
+        Scenario(R"({"attribution": {"error": "no network"}, "advertisingId": {"fail": true}})"));
+    std::string error;
+    bool failed = false;
+    host().Attribution()->RequestAttribution([](AttributionResponse) { ADD_FAILURE(); },
+                                             [&](std::string e) { error = e; });
+    host().Attribution()->RequestAdvertisingId([](std::string) { ADD_FAILURE(); },
+                                               [&] { failed = true; });
+    host().RunFrames(3);
+    EXPECT_EQ(error, "no network");
+    EXPECT_TRUE(failed);
+}
+
+TEST_F(ScriptedSdksTest, TheNetworkGoesAndComesBackMidRun) {
+    host().LoadSdkScenario(Scenario(R"({"network": [{"atSeconds": 10, "reachability": "none"},
+        {"atSeconds": 20, "reachability": "carrier"}]})"));
+    EXPECT_TRUE(host().IsNetworkReachable());
+    host().RunFor(11);
+    EXPECT_FALSE(host().IsNetworkReachable());
+    host().RunFor(10);
+    EXPECT_EQ(host().InternetReachability(), NetworkReachability::ReachableViaCarrierDataNetwork);
+    host().SetNetworkReachable(false);
+    EXPECT_EQ(host().InternetReachability(), NetworkReachability::NotReachable);
+}
+
+TEST_F(ScriptedSdksTest, PushTokenAndMessagesReachTheirSubscribers) {
+    host().LoadSdkScenario(Scenario(R"({"push": {"token": "tok-1", "tokenAfterSeconds": 5}})"));
+    std::string status, token, message;
+    host().PushMessaging()->CheckAndFixDependencies([&](std::string s) { status = s; });
+    host().PushMessaging()->OnTokenReceived([&](std::string t) { token = t; });
+    host().PushMessaging()->OnMessageReceived([&](std::string m) { message = m; });
+    host().RunFor(6);
+    EXPECT_EQ(status, "Available");
+    EXPECT_EQ(token, "tok-1");
+    host().scriptedPush().SendMessage("hello");
+    EXPECT_EQ(message, "hello");
+}
+
+TEST(SdkScenarioTest, AMalformedScenarioIsRefusedWithItsReason) {
+    struct Case {
+        const char* json;
+        const char* reason;
+    };
+    for (const Case& c : {
+             Case{"[1]", "must be a JSON object"},
+             Case{R"({"attribution": 3})", "\"attribution\" must be an object"},
+             Case{R"({"attribution": {"userId": 5}})", "\"userId\" must be a string"},
+             Case{R"({"advertisingId": {"delaySeconds": -1}})", "number of seconds"},
+             Case{R"({"network": [{"atSeconds": 1, "reachability": "wifi"}]})", "\"wifi\""},
+             Case{R"({"network": {}})", "must be a list"},
+             Case{"{", "parse"},
+         }) {
+        std::string error;
+        EXPECT_FALSE(SdkScenario::Parse(c.json, &error).has_value()) << c.json;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.json << ": " << error;
+    }
+}
+
+}  // namespace
+}  // namespace pw

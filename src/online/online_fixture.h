@@ -1,0 +1,111 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <httplib.h>
+
+#include "core/build_settings.h"
+#include "core/core_fixture.h"
+#include "core/global_callbacks.h"
+#include "economy/csv_loading_manager.h"
+#include "online/online_manager.h"
+#include "persistence/save_manager.h"
+#include "persistence/tracking_service.h"
+#include "testing/backend_process.h"
+
+namespace pw::testing {
+
+// The tracking manager as the online manager sees it: the player's ids, and what it is told.
+class IdentityStandIn final : public TrackingService {
+  public:
+    std::string id;
+    std::string adId = "ad-0001";
+    bool adIdRetrieved = true;
+    int userEvents = 0;
+    std::vector<std::pair<std::int32_t, VaultTransferType>> transfers;
+
+    std::string userId() const override { return id; }
+    std::string advertisingId() const override { return adId; }
+    bool advertisingIdRetrieved() const override { return adIdRetrieved; }
+    void SendUserEvent() override { ++userEvents; }
+    void TrackVaultToWalletTransfersEvent(std::int32_t a, VaultTransferType t) override {
+        transfers.emplace_back(a, t);
+    }
+
+  private:
+    Scope scope_{this};
+};
+
+// The real reference backend in its own process and the game's online services on the
+// headless host.
+class OnlineFixture : public CoreFixture {
+  protected:
+    // Whether the backend's account creation hands out new user ids.
+    virtual bool AssignUserIds() const { return false; }
+    void SetUp() override {
+        CoreFixture::SetUp();
+        SaveManager::isOnline = true;
+        server_ = std::make_unique<BackendProcess>((dir_->path() / "server.db").string(),
+                                                   host().PackageName(), AssignUserIds());
+        ASSERT_TRUE(server_->running()) << server_->error();
+        BuildSettings::SetCurrent(server_->GameSettings());
+        identity_ = std::make_unique<IdentityStandIn>();
+    }
+    void TearDown() override {
+        CoreFixture::TearDown();
+        identity_.reset();
+        server_.reset();
+        SaveManager::isOnline = true;
+    }
+
+    // A user the backend knows, and the services of the startup scene that go online.
+    void StartOnline(const std::string& userId = "player-1", bool createUser = true) {
+        if (createUser) {
+            ASSERT_EQ(server_->CreateUser(userId, host().PackageName()), userId);
+        }
+        identity_->id = userId;
+        StartServices();
+    }
+    // The startup scene's services that go online.
+    void StartServices() {
+        loop()
+            .CreateObject("CsvLoadingManager")
+            .AddComponent<CsvLoadingManager>()
+            .UseConfiguration({}, {});
+        loop().CreateObject("SaveManager").AddComponent<SaveManager>();
+        loop().CreateObject("OnlineManager").AddComponent<OnlineManager>();
+    }
+    OnlineManager& online() { return *OnlineManager::instance(); }
+    bool RunUntilInitialized(double seconds = 120) {
+        return host().RunUntil([] { return OnlineManager::instance()->isInitialized(); }, seconds);
+    }
+
+    // A call of the user, wallet or payout service as the game makes it.
+    httplib::Result Call(const std::string& method, const std::string& path,
+                         const std::string& body = "") {
+        httplib::Client client(server_->url());
+        const BuildSettings& s = BuildSettings::Current();
+        const httplib::Headers headers = {{"X-Api-Key", s.apiKey},
+                                          {"X-Client-Token", s.appToken},
+                                          {"X-User-Id", CurrentUserId()}};
+        return method == "GET" ? client.Get(path, headers)
+                               : client.Post(path, headers, body, "application/json");
+    }
+    nlohmann::json CallJson(const std::string& method, const std::string& path,
+                            const std::string& body = "") {
+        auto r = Call(method, path, body);
+        return r ? nlohmann::json::parse(r->body, nullptr, false) : nlohmann::json();
+    }
+
+    static std::string CurrentUserId() { return TrackingService::Current().userId(); }
+
+    std::unique_ptr<IdentityStandIn> identity_;
+    std::unique_ptr<BackendProcess> server_;
+};
+
+}  // namespace pw::testing

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/service_singleton.h"
+#include "host/task.h"
+#include "online/online_sdk.h"
+#include "persistence/save_manager.h"
+#include "persistence/wallet_service.h"
+
+namespace pw {
+
+// Independent state bits of the online manager.
+enum class OnlineState : std::uint32_t {
+    LoggedIn = 1u << 0,
+    ValidServerTime = 1u << 1,
+    ValidProfile = 1u << 2,
+    PaymentInitialized = 1u << 3,
+    UserIsBanned = 1u << 4,
+};
+
+// The push messaging component. Nothing in the start-up starts it, so it stays uninitialised
+// unless something calls InitializeFirebaseMessaging.
+class FirebaseManager {
+  public:
+    void InitializeFirebaseMessaging();
+    bool isFirebaseInitialized() const { return *initialized_; }
+    const std::string& token() const { return *token_; }
+
+  private:
+    // Shared with the callbacks handed to the platform, which may outlive this component.
+    std::shared_ptr<bool> initialized_ = std::make_shared<bool>(false);
+    std::shared_ptr<std::string> token_ = std::make_shared<std::string>();
+};
+
+// The game's one entry point to its backend: waits for the network and the player's ids,
+// makes the backend client, establishes the server time, loads the server profile into the
+// save manager and the wallet and vault, then offers the online operations.
+class OnlineManager : public ServiceSingleton<OnlineManager>,
+                      public WalletService,
+                      public SaveUploader {
+  public:
+    bool isInitialized() const { return isInitialized_; }
+    Online::OnlineSdk* OnlineSdkRawObject() const { return onlineSdk_.get(); }
+    std::string userId() const;
+    std::string advertisingId() const;
+
+    bool HasInternet() const;
+    bool IsCurrentTimeValid() const { return HasState(OnlineState::ValidServerTime); }
+    bool IsLoggedIn() const { return HasState(OnlineState::LoggedIn); }
+    bool IsUserBanned() const { return HasState(OnlineState::UserIsBanned); }
+    bool HasState(OnlineState state) const {
+        return (currentState_ & static_cast<std::uint32_t>(state)) != 0;
+    }
+    bool IsFirebaseInitialized() const { return firebaseManager.isFirebaseInitialized(); }
+
+    // WalletService: the client's last known amounts (-1 while unknown) and the transfer.
+    std::int32_t WalletAmount() const override;
+    std::int32_t VaultAmount() const override;
+    void TransferToWallet(std::int32_t amount, std::function<void(bool)> successCallback,
+                          VaultTransferType trackingType) override;
+
+    // Uploads the save object as the server profile; asking while an upload runs returns the
+    // running one, and the new object is not sent on its own. Nothing before initialisation.
+    Task<> UploadSave(const SaveObject& save);
+    void RefreshVault();
+    // Credits one watched ad to the vault.
+    void PostAdImpression(std::function<void(bool)> successCallback);
+
+    // SaveUploader
+    bool IsReadyForUpload() const override { return isInitialized_ && IsCurrentTimeValid(); }
+    Task<> UploadSaveObject() override;
+
+    FirebaseManager firebaseManager;
+
+  protected:
+    void OnCreated() override;
+    void OnDestroy() override;
+    void OnApplicationPause(bool paused) override;
+
+  private:
+    void SetState(OnlineState state) { currentState_ |= static_cast<std::uint32_t>(state); }
+    void RemoveState(OnlineState state) { currentState_ &= ~static_cast<std::uint32_t>(state); }
+
+    FrameRoutine Initialize();
+    FrameRoutine RefreshServerTimeRoutine();
+    FrameRoutine LoadProfile();
+    FrameRoutine LoadPayoutSystem();
+    FrameRoutine RefreshVaultRoutine();
+    FrameRoutine TransferRoutine(std::int32_t amount, std::function<void(bool)> successCallback,
+                                 VaultTransferType trackingType);
+    FrameRoutine ImpressionRoutine(std::function<void(bool)> successCallback);
+    static Task<> UploadRoutine(OnlineManager* self, std::shared_ptr<bool> alive,
+                                Online::OnlineSdk* sdk, SaveObject save);
+
+    bool isInitialized_ = false;
+    std::unique_ptr<Online::OnlineSdk> onlineSdk_;
+    std::uint32_t currentState_ = 0;
+    std::optional<Task<>> uploadRunning_;
+    bool timeRoutineDone_ = false;
+    bool profileDone_ = false, payoutDone_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace pw
