@@ -28,8 +28,8 @@ constexpr float kStep = 20;  // pixels between samples: 1200 px/s at 60 frames p
 
 HeadlessOptions BenchOptions() {
     HeadlessOptions o;
-    o.dataPath = "/tmp/pw-bench-data";
-    o.cachePath = "/tmp/pw-bench-cache";
+    o.dataPath = "/tmp/pw-bench-scratch-data";
+    o.cachePath = "/tmp/pw-bench-scratch-cache";
     return o;
 }
 
