@@ -79,10 +79,11 @@ class PlayReporter : public Component {
   public:
     int spins = 0;
     int superWins = 0;
+    std::string playEvent = "spin";
 
     void OnCardPlayed(FeaturePlayedResult result) {
         ++spins;
-        Emit({{"event", "spin"},
+        Emit({{"event", playEvent},
               {"n", spins},
               {"rewardIndex", result.rewardIndex},
               {"rewards", Rewards(result.rewardList)},
@@ -235,6 +236,7 @@ bool HeadlessPlayer::Start(std::string* why) {
     }
     host_->RunFor(1);
     reporter_ = std::make_unique<PlayReporter>();
+    reporter_->playEvent = options_.playEvent;
     reporter_->NotePrizes();
     reporter_->Listen(*PopupFactory::instance());
     return true;

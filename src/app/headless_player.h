@@ -23,6 +23,8 @@ struct PlayOptions {
     std::string dataDir = "Data";
     std::string saveDir = ".prizewheel/save";
     std::string settingsPath = "config/settings.local.json";
+    // The event name of a card play's line: a spin of the wheel, or a scratched card.
+    std::string playEvent = "spin";
 };
 
 class PlayReporter;
@@ -46,10 +48,12 @@ class HeadlessPlayer {
     int spinsPlayed() const;
     int slotsPlayed() const { return slotsPlayed_; }
 
-  private:
+    // Presses the ok (or close) button of the newest fully shown popup; false when none is.
     bool ConfirmOpenPopup();
     // Confirms popups as they come until `ready` holds; false after `timeout` seconds.
     bool ConfirmPopupsUntil(const std::function<bool()>& ready, double timeout);
+
+  private:
     bool WheelCanSpin() const;
     // Auto-spin is on and the last spin asked for turns: the moment to switch auto-spin off.
     bool LastSpinTurningOnAuto(int played) const;

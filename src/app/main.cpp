@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
     pw::app::AddDemoCommand(app);
     pw::app::AddPlayCommand(app);
     pw::app::AddSaveCommand(app);
+    pw::app::AddScratchCommand(app);
     pw::app::AddServeCommand(app);
     pw::app::AddSimulateCommand(app);
     pw::app::AddTablesCommand(app);

@@ -22,14 +22,8 @@
 #include "host/log.h"
 
 namespace pw::app {
-namespace {
 
-void Run(const PlayOptions& opt) {
-    if (opt.offline == !opt.backend.empty()) {
-        Fail("play: give either --offline or --backend URL");
-    }
-    CheckSaveFolder(opt.saveDir);
-    const LogToStderr echo;
+BuildSettings LoadPlayerSettings(const PlayOptions& opt) {
     std::string error;
     auto settings = BuildSettings::Load(opt.settingsPath, &error);
     if (!settings) {
@@ -43,11 +37,19 @@ void Run(const PlayOptions& opt) {
     if (opt.offline && settings->savePassphrase.empty()) {
         Fail(opt.settingsPath + ": \"savePassphrase\" is empty");
     }
-    HeadlessPlayer player(opt, *settings);
-    std::string why;
-    if (!player.Start(&why)) {
-        Fail("play: " + why);
+    return *settings;
+}
+
+namespace {
+
+void Run(const PlayOptions& opt) {
+    if (opt.offline == !opt.backend.empty()) {
+        Fail("play: give either --offline or --backend URL");
     }
+    const LogToStderr echo;
+    auto session = StartSession(opt, "play");
+    HeadlessPlayer& player = *session;
+    std::string why;
     const bool played = player.Play(&why);
     player.Finish();
     if (!played) {
@@ -77,30 +79,48 @@ void AddPlayCommand(CLI::App& root) {
         ->capture_default_str()
         ->check(WholeNumber(0, kMost));
     cmd->add_flag("--auto", opt->autoSpin, "Hold the spin button to switch auto-spin on");
-    cmd->add_option("--seed", opt->seed, "Seed of the random source")
+    AddSessionOptions(*cmd, *opt);
+    cmd->callback([opt] {
+        CheckStart(*opt);
+        Run(*opt);
+    });
+}
+
+void AddSessionOptions(CLI::App& cmd, PlayOptions& opt) {
+    cmd.add_option("--seed", opt.seed, "Seed of the random source")
         ->type_name("N")
         ->capture_default_str()
         ->check(AnyWholeNumber());
-    cmd->add_option("--start", opt->start, "Device clock at start (ISO 8601; default: now)")
+    cmd.add_option("--start", opt.start, "Device clock at start (ISO 8601; default: now)")
         ->type_name("TIME");
     // Found from the executable's checkout when the working folder has none.
-    opt->dataDir = ProjectFile(opt->dataDir);
-    opt->settingsPath = ProjectFile(opt->settingsPath);
-    cmd->add_option("--data", opt->dataDir, "Folder holding the game tables")
+    opt.dataDir = ProjectFile(opt.dataDir);
+    opt.settingsPath = ProjectFile(opt.settingsPath);
+    cmd.add_option("--data", opt.dataDir, "Folder holding the game tables")
         ->type_name("DIR")
         ->capture_default_str();
-    cmd->add_option("--save-dir", opt->saveDir, "Folder of the save file")
+    cmd.add_option("--save-dir", opt.saveDir, "Folder of the save file")
         ->type_name("DIR")
         ->capture_default_str();
-    cmd->add_option("--settings", opt->settingsPath, "Settings file")
+    cmd.add_option("--settings", opt.settingsPath, "Settings file")
         ->type_name("FILE")
         ->capture_default_str();
-    cmd->callback([opt] {
-        if (!opt->start.empty() && !DateTime::ParseIso8601(opt->start)) {
-            Fail("--start: not an ISO 8601 moment: " + opt->start);
-        }
-        Run(*opt);
-    });
+}
+
+std::unique_ptr<HeadlessPlayer> StartSession(const PlayOptions& opt, const std::string& command) {
+    CheckSaveFolder(opt.saveDir);
+    auto player = std::make_unique<HeadlessPlayer>(opt, LoadPlayerSettings(opt));
+    std::string why;
+    if (!player->Start(&why)) {
+        Fail(command + ": " + why);
+    }
+    return player;
+}
+
+void CheckStart(const PlayOptions& opt) {
+    if (!opt.start.empty() && !DateTime::ParseIso8601(opt.start)) {
+        Fail("--start: not an ISO 8601 moment: " + opt.start);
+    }
 }
 
 }  // namespace pw::app
