@@ -56,6 +56,37 @@ void TrackingManager::OnDestroy() {
     TrackingService::Detach(this);
 }
 
+void TrackingManager::OnEnable() {
+    AdMediationSdk* ads = FrameLoop::Current().platform().AdMediation();
+    if (ads == nullptr || mediationListener_ >= 0) {
+        return;
+    }
+    ComponentRef<TrackingManager> self(this);
+    AdMediationListener listener;
+    listener.rewardedRewarded = [self](AdPlacementInfo placement, AdInfo info) {
+        if (TrackingManager* tracking = self.get()) {
+            tracking->TrackADShow(placement.placementName, info.adNetwork);
+            tracking->TrackADFinished(placement.placementName, info.adNetwork);
+        }
+    };
+    listener.rewardedClicked = [self](AdPlacementInfo placement, AdInfo info) {
+        if (TrackingManager* tracking = self.get()) {
+            tracking->TrackADClick(placement.placementName, info.adNetwork);
+        }
+    };
+    mediationListener_ = ads->AddListener(std::move(listener));
+}
+
+void TrackingManager::OnDisable() {
+    if (mediationListener_ < 0) {
+        return;
+    }
+    if (AdMediationSdk* ads = FrameLoop::Current().platform().AdMediation()) {
+        ads->RemoveListener(mediationListener_);
+    }
+    mediationListener_ = -1;
+}
+
 void TrackingManager::Update() {
     analyticsApi_->Update();
 }

@@ -16,6 +16,7 @@ struct PlayOptions {
     int spins = 10;
     int slots = 0;  // slots spins after the wheel's
     bool autoSpin = false;
+    std::string ads;  // "watch", "skip" or "nofill": accept every ad offer; empty: decline them
     std::uint64_t seed = 1;
     std::string start;  // ISO 8601; empty: now
     std::string dataDir = "Data";
@@ -46,6 +47,8 @@ class HeadlessPlayer {
 
   private:
     bool ConfirmOpenPopup();
+    // Presses an offer's button and waits until its ad has ended.
+    void AcceptAdOffer(HostObject& button);
     bool WheelCanSpin() const;
     std::string Describe() const;
     void TapSpin();

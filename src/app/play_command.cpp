@@ -101,6 +101,10 @@ void AddPlayCommand(CLI::App& root) {
         ->capture_default_str()
         ->check(CLI::NonNegativeNumber);
     cmd->add_flag("--auto", opt->autoSpin, "Hold the spin button to switch auto-spin on");
+    cmd->add_option("--ads", opt->ads,
+                    "Accept every ad offer (doubling a win) and watch each video to the end, "
+                    "close it early, or meet no fill")
+        ->check(CLI::IsMember({"watch", "skip", "nofill"}));
     cmd->add_option("--seed", opt->seed, "Seed of the random source")->capture_default_str();
     cmd->add_option("--start", opt->start, "Device clock at start (ISO 8601; default: now)");
     cmd->add_option("--data", opt->dataDir, "Folder of the game tables")->capture_default_str();

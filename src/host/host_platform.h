@@ -45,6 +45,7 @@ class HostPlatform {
     // Platform SDKs; none on a host that does not offer them.
     virtual AttributionSdk* Attribution() { return nullptr; }
     virtual PushMessagingSdk* PushMessaging() { return nullptr; }
+    virtual AdMediationSdk* AdMediation() { return nullptr; }
 
     // Length in seconds of a sound clip, at pitch 1.
     virtual double AudioClipLength(const std::string& clip) const = 0;
