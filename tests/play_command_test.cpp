@@ -231,6 +231,7 @@ TEST_F(PlayCommandTest, EveryAdOfferPrintsItsOutcomeAndAWatchedOneIsPaidAndCredi
                                     : std::string(mode) == "skip" ? "closed"
                                                                   : "unavailable";
         nlohmann::ordered_json lastSpin;
+        int meterOffers = 0;
         for (const auto& line : run.lines) {
             if (line.value("event", "") == "spin") {
                 lastSpin = line;
@@ -238,8 +239,13 @@ TEST_F(PlayCommandTest, EveryAdOfferPrintsItsOutcomeAndAWatchedOneIsPaidAndCredi
             if (line.value("event", "") != "ad") {
                 continue;
             }
-            EXPECT_EQ(line["placement"], "double_reward");
             EXPECT_EQ(line["outcome"], outcome);
+            if (line["placement"] == "bonus_progress") {
+                ++meterOffers;
+                EXPECT_TRUE(line["paid"].empty()) << "the meter moves; nothing is credited";
+                continue;
+            }
+            EXPECT_EQ(line["placement"], "double_reward");
             if (outcome != "rewarded") {
                 EXPECT_TRUE(line["paid"].empty()) << line.dump();
                 continue;
@@ -253,6 +259,7 @@ TEST_F(PlayCommandTest, EveryAdOfferPrintsItsOutcomeAndAWatchedOneIsPaidAndCredi
             }
             EXPECT_EQ(line["paid"].dump(), expected.dump());
         }
+        EXPECT_GT(meterOffers, 0) << "the bonus meter is offered too";
         const std::int32_t vault = run.Events("end").at(0)["vault"].get<std::int32_t>();
         if (outcome == "rewarded") {
             ASSERT_GT(vault, 0);

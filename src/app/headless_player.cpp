@@ -8,6 +8,7 @@
 #include "app/game_scenes.h"
 #include "cards/feature_played_result.h"
 #include "cards/levelup_popup_behaviour.h"
+#include "cards/prize_progress.h"
 #include "cards/victory_popup_double_behaviour.h"
 #include "core/global_callbacks.h"
 #include "core/runtime_scene_manager.h"
@@ -326,6 +327,25 @@ void HeadlessPlayer::AcceptAdOffer(HostObject& button) {
     host_->RunFrames(1);
 }
 
+bool HeadlessPlayer::OfferBonusMeter() {
+    if (options_.ads.empty() || meterOfferedAtSpin_ == reporter_->spins) {
+        return false;
+    }
+    auto* factory = PopupFactory::instance();
+    HostObject* canvas = host_->loop().Find("Canvas");
+    PrizeProgress* meter =
+        canvas != nullptr ? canvas->GetComponentInChildren<PrizeProgress>() : nullptr;
+    Button* watch = meter != nullptr ? meter->watchButton.get() : nullptr;
+    if (watch == nullptr || !watch->interactable || !watch->gameObject().activeInHierarchy() ||
+        (factory != nullptr && !factory->activePopups().empty()) ||
+        (Wheel() != nullptr && Wheel()->spinInProgress())) {
+        return false;
+    }
+    meterOfferedAtSpin_ = reporter_->spins;
+    AcceptAdOffer(watch->gameObject());
+    return true;
+}
+
 // What the player sees, for a report when play cannot go on.
 std::string HeadlessPlayer::Describe() const {
     SpinningWheel* wheel = Wheel();
@@ -407,6 +427,9 @@ bool HeadlessPlayer::Play(std::string* why) {
             }
         }
         if (WheelCanSpin() && (!options_.autoSpin || !SpinningWheel::IsAutoSpin())) {
+            if (OfferBonusMeter()) {
+                continue;
+            }
             if (options_.autoSpin) {
                 HoldSpin();
             } else {

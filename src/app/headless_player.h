@@ -49,6 +49,8 @@ class HeadlessPlayer {
     bool ConfirmOpenPopup();
     // Presses an offer's button and waits until its ad has ended.
     void AcceptAdOffer(HostObject& button);
+    // Watches for the bonus meter, at most once per spin; false when it offers nothing.
+    bool OfferBonusMeter();
     bool WheelCanSpin() const;
     std::string Describe() const;
     void TapSpin();
@@ -61,6 +63,7 @@ class HeadlessPlayer {
     std::unique_ptr<HeadlessHost> host_;
     std::unique_ptr<PlayReporter> reporter_;
     int slotsPlayed_ = 0;
+    int meterOfferedAtSpin_ = -1;
 };
 
 // One JSON line on stdout.
