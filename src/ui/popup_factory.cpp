@@ -231,10 +231,10 @@ AdPlaceholderBehaviour* PopupFactory::ShowAdPlaceholder(PopupAction onFinish,
         text->text = "This is an ad placeholder.";
     }
     if (Button* finish = popup->finish.get()) {
-        finish->onClick.AddListener(ThenClose(std::move(onFinish), *popup));
+        BindThenClose(*popup, *finish, std::move(onFinish));
     }
     if (Button* early = popup->closeEarly.get()) {
-        early->onClick.AddListener(ThenClose(std::move(onCloseEarly), *popup));
+        BindThenClose(*popup, *early, std::move(onCloseEarly));
     }
     return popup;
 }
@@ -246,7 +246,7 @@ NotEnoughDollarsPopupBehavior* PopupFactory::ShowNotEnoughDollarsPopup(PopupActi
     }
     popup->Initialize(canvas.get(), {}, false);
     if (Button* watch = popup->adAction.get()) {
-        watch->onClick.AddListener(ThenClose(std::move(onWatch), *popup));
+        BindThenClose(*popup, *watch, std::move(onWatch));
     }
     return popup;
 }
