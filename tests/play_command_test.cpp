@@ -237,7 +237,6 @@ TEST_F(PlayCommandTest, EveryAdOfferPrintsItsOutcomeAndAWatchedOneIsPaidAndCredi
                                     : std::string(mode) == "skip" ? "closed"
                                                                   : "unavailable";
         nlohmann::ordered_json lastSpin;
-        int meterOffers = 0;
         for (const auto& line : run.lines) {
             if (line.value("event", "") == "spin") {
                 lastSpin = line;
@@ -246,11 +245,6 @@ TEST_F(PlayCommandTest, EveryAdOfferPrintsItsOutcomeAndAWatchedOneIsPaidAndCredi
                 continue;
             }
             EXPECT_EQ(line["outcome"], outcome);
-            if (line["placement"] == "bonus_progress") {
-                ++meterOffers;
-                EXPECT_TRUE(line["paid"].empty()) << "the meter moves; nothing is credited";
-                continue;
-            }
             EXPECT_EQ(line["placement"], "double_reward");
             if (outcome != "rewarded") {
                 EXPECT_TRUE(line["paid"].empty()) << line.dump();
@@ -265,7 +259,6 @@ TEST_F(PlayCommandTest, EveryAdOfferPrintsItsOutcomeAndAWatchedOneIsPaidAndCredi
             }
             EXPECT_EQ(line["paid"].dump(), expected.dump());
         }
-        EXPECT_GT(meterOffers, 0) << "the bonus meter is offered too";
         const std::int32_t vault = run.Events("end").at(0)["vault"].get<std::int32_t>();
         if (outcome == "rewarded") {
             ASSERT_GT(vault, 0);

@@ -10,7 +10,6 @@
 #include "app/game_scenes.h"
 #include "cards/feature_played_result.h"
 #include "cards/levelup_popup_behaviour.h"
-#include "cards/prize_progress.h"
 #include "cards/victory_popup_double_behaviour.h"
 #include "core/global_callbacks.h"
 #include "core/runtime_scene_manager.h"
@@ -353,25 +352,6 @@ void HeadlessPlayer::AcceptAdOffer(HostObject& button) {
     host_->RunFrames(1);
 }
 
-bool HeadlessPlayer::OfferBonusMeter() {
-    if (options_.ads.empty() || meterOfferedAtSpin_ == reporter_->spins) {
-        return false;
-    }
-    auto* factory = PopupFactory::instance();
-    HostObject* canvas = host_->loop().Find("Canvas");
-    PrizeProgress* meter =
-        canvas != nullptr ? canvas->GetComponentInChildren<PrizeProgress>() : nullptr;
-    Button* watch = meter != nullptr ? meter->watchButton.get() : nullptr;
-    if (watch == nullptr || !watch->interactable || !host_->CanPress(watch->gameObject()) ||
-        (factory != nullptr && !factory->activePopups().empty()) ||
-        (Wheel() != nullptr && Wheel()->spinInProgress())) {
-        return false;
-    }
-    meterOfferedAtSpin_ = reporter_->spins;
-    AcceptAdOffer(watch->gameObject());
-    return true;
-}
-
 // What the player sees, for a report when play cannot go on.
 std::string HeadlessPlayer::Describe() const {
     SpinningWheel* wheel = Wheel();
@@ -467,9 +447,6 @@ bool HeadlessPlayer::Play(std::string* why) {
             }
         }
         if (WheelCanSpin() && (!options_.autoSpin || !SpinningWheel::IsAutoSpin())) {
-            if (OfferBonusMeter()) {
-                continue;
-            }
             // Auto-spin is held on only while more than one spin is still to be played.
             if (options_.autoSpin && before + 1 < target) {
                 HoldSpin();

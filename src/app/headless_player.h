@@ -50,8 +50,6 @@ class HeadlessPlayer {
     bool ConfirmOpenPopup();
     // Presses an offer's button and waits until its ad has ended.
     void AcceptAdOffer(HostObject& button);
-    // Watches for the bonus meter, at most once per spin; false when it offers nothing.
-    bool OfferBonusMeter();
     // Confirms popups as they come until `ready` holds; false after `timeout` seconds.
     bool ConfirmPopupsUntil(const std::function<bool()>& ready, double timeout);
     bool WheelCanSpin() const;
@@ -68,7 +66,6 @@ class HeadlessPlayer {
     std::unique_ptr<HeadlessHost> host_;
     std::unique_ptr<PlayReporter> reporter_;
     int slotsPlayed_ = 0;
-    int meterOfferedAtSpin_ = -1;
 };
 
 // One JSON line on stdout.

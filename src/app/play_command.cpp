@@ -109,8 +109,8 @@ void AddPlayCommand(CLI::App& root) {
         ->check(WholeNumber(0, kMost));
     cmd->add_flag("--auto", opt->autoSpin, "Hold the spin button to switch auto-spin on");
     cmd->add_option("--ads", opt->ads,
-                    "Accept every ad offer (doubling a win, the bonus meter) and watch each "
-                    "video to the end, close it early, or meet no fill")
+                    "Accept every offer to double a win with an ad and watch each video to the "
+                    "end, close it early, or meet no fill")
         ->type_name("watch|skip|nofill")
         ->check(CLI::IsMember({"watch", "skip", "nofill"}));
     cmd->add_option("--seed", opt->seed, "Seed of the random source")
