@@ -103,7 +103,7 @@ bool AdUnderWay() {
 
 void StartAd(Game& game) {
     game.host->RunUntil([] { return pw::AdsManager::instance()->callbacksRegistered(); }, 10);
-    game.host->RunFor(game.host->scriptedAds().scenario().loadSeconds + 0.1);
+    game.host->RunFor(game.host->scriptedAdMediation().scenario().loadSeconds + 0.1);
     pw::AdsManager::instance()->WatchRewardedAdWithAction("bonus_progress", [] {}, {});
 }
 
@@ -113,7 +113,7 @@ void BM_MainMenuAdPlaying(benchmark::State& state) {
     MediationReady ready;
     pw::SdkScenario::Ads ads;
     ads.videoSeconds = 1e7;
-    game.host->scriptedAds().SetScenario(ads);
+    game.host->scriptedAdMediation().SetScenario(ads);
     StartAd(game);
     game.host->RunFor(1);  // past the popup's show animation
     auto& loop = game.host->loop();
@@ -132,7 +132,7 @@ void BM_MainMenuAdWaitingPopup(benchmark::State& state) {
     pw::SdkScenario::Ads ads;
     ads.videoSeconds = 2;
     ads.loadSeconds = 0.1;
-    game.host->scriptedAds().SetScenario(ads);
+    game.host->scriptedAdMediation().SetScenario(ads);
     auto& loop = game.host->loop();
     for (auto _ : state) {
         if (!AdUnderWay()) {

@@ -471,15 +471,17 @@ void TrackingManager::TrackPayoutStatus(
 }
 
 void TrackingManager::TrackFaceVerificationAccept(std::int32_t counter) {
-    FaceVerificationEvent e;
-    e.counter = counter;
-    Send("face_verification.accept.user", EventType::verification, std::move(e));
+    SendFaceVerification("face_verification.accept.user", counter);
 }
 
 void TrackingManager::TrackFaceVerificationCancel(std::int32_t counter) {
+    SendFaceVerification("face_verification.cancel.user", counter);
+}
+
+void TrackingManager::SendFaceVerification(const std::string& name, std::int32_t counter) {
     FaceVerificationEvent e;
     e.counter = counter;
-    Send("face_verification.cancel.user", EventType::verification, std::move(e));
+    Send(name, EventType::verification, std::move(e));
 }
 
 void TrackingManager::TrackEvent(const std::string& name, const std::string& cat,

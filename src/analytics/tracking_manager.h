@@ -103,6 +103,7 @@ class TrackingManager : public ServiceSingleton<TrackingManager>, public Trackin
                          const std::string& action);
     void PublishTyped(AttributionTypedEvent event);
     void PublishOfferwallOpened();
+    void SendFaceVerification(const std::string& name, std::int32_t counter);
     template <class T>
     void Send(const std::string& name, EventType type, T data) {
         analyticsApi_->AddEvent(name, type, std::move(data));

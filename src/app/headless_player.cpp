@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/game_scenes.h"
+#include "app/session_setup.h"
 #include "cards/feature_played_result.h"
 #include "cards/levelup_popup_behaviour.h"
 #include "cards/victory_popup_double_behaviour.h"
@@ -44,8 +45,6 @@ void Emit(const nlohmann::ordered_json& line) {
     std::fputc('\n', stdout);
 }
 
-namespace {
-
 nlohmann::ordered_json Rewards(const std::vector<CurrencyValue>& list) {
     auto out = nlohmann::ordered_json::array();
     for (const auto& r : list) {
@@ -53,6 +52,8 @@ nlohmann::ordered_json Rewards(const std::vector<CurrencyValue>& list) {
     }
     return out;
 }
+
+namespace {
 
 std::int32_t Available() {
     auto* basic = BasicCardSaveManager::instance();
@@ -270,12 +271,10 @@ bool HeadlessPlayer::Start(std::string* why) {
         ads.fill = options_.ads != "nofill";
         ads.viewer = options_.ads == "skip" ? SdkScenario::Ads::Viewer::CloseEarly
                                             : SdkScenario::Ads::Viewer::Watch;
-        host_->scriptedAds().SetScenario(ads);
+        host_->scriptedAdMediation().SetScenario(ads);
     }
     FrameLoop& loop = host_->loop();
-    loop.RegisterScene(static_cast<int>(SceneIndex::Preloader), &BuildPreloader);
-    loop.RegisterScene(static_cast<int>(SceneIndex::MainMenu), &BuildMainMenu);
-    loop.LoadScene(static_cast<int>(SceneIndex::Preloader));
+    LoadGameScenes(loop);
     if (!host_->RunUntil(&ServicesReady, 120)) {
         *why = "the game did not become ready";
         for (const auto& e : Log::Entries()) {
@@ -286,12 +285,7 @@ bool HeadlessPlayer::Start(std::string* why) {
         return false;
     }
     RuntimeSceneManager::instance()->Push(SceneIndex::MainMenu);
-    const bool menu = host_->RunUntil(
-        [] {
-            auto* wheel = dynamic_cast<LuckySpinningWheel*>(Wheel());
-            return wheel != nullptr && wheel->initialized() && PopupFactory::exists();
-        },
-        60);
+    const bool menu = host_->RunUntil(&MainMenuShown, 60);
     if (!menu) {
         *why = "the main menu did not come up";
         return false;

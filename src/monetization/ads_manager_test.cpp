@@ -50,7 +50,7 @@ class AdsManagerTest : public testing::PopupFixture {
     }
     // The SDK under `ads`, and the manager once it has registered with it.
     AdsManager& Start(SdkScenario::Ads ads = {}) {
-        host().scriptedAds().SetScenario(ads);
+        host().scriptedAdMediation().SetScenario(ads);
         loop().CreateObject("AdsManager").AddComponent<AdsManager>();
         host().RunFor(ads.loadSeconds + 0.5);
         return *AdsManager::instance();
@@ -128,7 +128,7 @@ TEST_F(AdsManagerTest, AClosedOrUnfilledAdPaysNothingAndTheNextOfferStillWorks) 
         if (!AdsManager::exists()) {
             Start(c.ads);
         } else {
-            host().scriptedAds().SetScenario(c.ads);
+            host().scriptedAdMediation().SetScenario(c.ads);
             host().RunFor(2);
         }
         paid_ = closed_ = 0;
@@ -145,7 +145,7 @@ TEST_F(AdsManagerTest, AClosedOrUnfilledAdPaysNothingAndTheNextOfferStillWorks) 
         EXPECT_EQ(AdsManager::instance()->rewardedPlayState(),
                   RewardedVideoAd::PlayState::NotPlaying);
         // Usable again: a filled, watched video pays.
-        host().scriptedAds().SetScenario({});
+        host().scriptedAdMediation().SetScenario({});
         host().RunFor(2);
         paid_ = 0;
         Watch("double_reward");
@@ -181,7 +181,7 @@ TEST_F(AdsManagerTest, APauseDuringTheVideoHoldsItAndItPaysOnceAfterTheResume) {
     host().RunFor(21);
     EXPECT_EQ(paid_, 1);
     EXPECT_EQ(ads.rewardedPlayState(), RewardedVideoAd::PlayState::NotPlaying);
-    EXPECT_EQ(host().scriptedAds().pauseNotifications(), (std::vector<bool>{true, false}));
+    EXPECT_EQ(host().scriptedAdMediation().pauseNotifications(), (std::vector<bool>{true, false}));
     host().RunFor(60);
     EXPECT_EQ(paid_, 1);
 }
@@ -194,7 +194,7 @@ TEST_F(AdsManagerTest, NothingIsRequestedBeforeMediationIsReady) {
     host().RunFor(40);
     EXPECT_EQ(paid_, 0);
     EXPECT_NE(ErrorPopup(), nullptr);
-    EXPECT_EQ(host().scriptedAds().rewardedShows(), 0);
+    EXPECT_EQ(host().scriptedAdMediation().rewardedShows(), 0);
     tracking_->ready = true;
     host().RunFrames(2);
     EXPECT_TRUE(ads.callbacksRegistered());
@@ -209,16 +209,16 @@ TEST_F(AdsManagerTest, TheBannerFollowsItsStates) {
     ads.ShowBanner();  // ignored while loading
     host().RunFor(2);
     EXPECT_EQ(ads.GetBannerState(), BannerState::ActiveBanner);
-    EXPECT_TRUE(host().scriptedAds().bannerShown());
+    EXPECT_TRUE(host().scriptedAdMediation().bannerShown());
     ads.HideBanner();
     EXPECT_EQ(ads.GetBannerState(), BannerState::CanRequest);
-    EXPECT_FALSE(host().scriptedAds().bannerShown());
+    EXPECT_FALSE(host().scriptedAdMediation().bannerShown());
     // One that finishes loading after it was hidden goes at once.
     ads.ShowBanner();
     ads.HideBanner();
     host().RunFor(2);
     EXPECT_EQ(ads.GetBannerState(), BannerState::CanRequest);
-    EXPECT_FALSE(host().scriptedAds().bannerShown());
+    EXPECT_FALSE(host().scriptedAdMediation().bannerShown());
 }
 
 TEST_F(AdsManagerTest, AnInterstitialRunsItsCallbackOnceAndTheNextOneLoads) {
@@ -291,12 +291,12 @@ TEST_F(AdImpressionTest, EachRewardedAdCreditsTheVaultExactlyOnce) {
     // A closed ad books nothing; a second watched one books the same once more.
     SdkScenario::Ads closeEarly;
     closeEarly.viewer = SdkScenario::Ads::Viewer::CloseEarly;
-    host().scriptedAds().SetScenario(closeEarly);
+    host().scriptedAdMediation().SetScenario(closeEarly);
     host().RunFor(2);
     ads.WatchRewardedAdWithAction("lucky_spin", [&] { ++paid; }, {});
     host().RunFor(10);
     EXPECT_EQ(vaultOnServer(), before + one);
-    host().scriptedAds().SetScenario({});
+    host().scriptedAdMediation().SetScenario({});
     host().RunFor(2);
     ads.WatchRewardedAdWithAction("bonus_progress", [&] { ++paid; }, {});
     host().RunFor(35);

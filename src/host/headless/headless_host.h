@@ -89,7 +89,7 @@ class HeadlessHost : public HostPlatform {
     void LoadSdkScenario(const SdkScenario& scenario);
     ScriptedAttribution& scriptedAttribution() { return attribution_; }
     ScriptedPushMessaging& scriptedPush() { return push_; }
-    ScriptedAdMediation& scriptedAds() { return ads_; }
+    ScriptedAdMediation& scriptedAdMediation() { return ads_; }
     // Moves the device clock (it may go backwards); the virtual clock keeps running from there.
     void SetDeviceUtc(DateTime utc);
     // Also the length of a clip loaded from an address: the clip is named by its address.

@@ -446,6 +446,18 @@ void ScriptedAttribution::PublishTypedEvent(const AttributionTypedEvent& event) 
     published_.push_back(std::move(e));
 }
 
+void ScriptedAdMediation::NotifyRewarded(const std::string& placementName,
+                                         const std::string& adNetwork) {
+    Notify(&AdMediationListener::rewardedRewarded, GetPlacementInfo(placementName),
+           AdInfo{adNetwork});
+}
+
+void ScriptedAdMediation::NotifyClicked(const std::string& placementName,
+                                        const std::string& adNetwork) {
+    Notify(&AdMediationListener::rewardedClicked, GetPlacementInfo(placementName),
+           AdInfo{adNetwork});
+}
+
 void ScriptedPushMessaging::CheckAndFixDependencies(std::function<void(std::string)> done) {
     AfterRealSeconds(0, [status = push_.status, done = std::move(done)] {
         if (done) {

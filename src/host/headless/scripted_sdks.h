@@ -155,7 +155,10 @@ class ScriptedAdMediation final : public AdMediationSdk {
     bool paused() const { return paused_; }
     bool bannerShown() const { return bannerShown_; }
     int rewardedShows() const { return rewardedShows_; }
-    int listenerCount() const { return static_cast<int>(listeners_.size()); }
+    std::size_t listeners() const { return listeners_.size(); }
+    // The rewarded and clicked notifications at once, without a video.
+    void NotifyRewarded(const std::string& placementName, const std::string& adNetwork);
+    void NotifyClicked(const std::string& placementName, const std::string& adNetwork);
     const std::vector<bool>& pauseNotifications() const { return pauseNotifications_; }
 
   private:

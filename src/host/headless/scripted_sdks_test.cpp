@@ -86,7 +86,7 @@ TEST_F(ScriptedSdksTest, TheAdSdkFillsPlaysAndRewardsAsScripted) {
     host().LoadSdkScenario(Scenario(
         R"({"ads": {"loadSeconds": 2, "videoSeconds": 10, "clickAtSeconds": 3,
                     "network": "netX"}})"));
-    ScriptedAdMediation& ads = host().scriptedAds();
+    ScriptedAdMediation& ads = host().scriptedAdMediation();
     std::vector<std::string> heard;
     AdMediationListener listener;
     listener.rewardedOpened = [&] { heard.push_back("opened"); };
@@ -115,7 +115,7 @@ TEST_F(ScriptedSdksTest, TheAdSdkFillsPlaysAndRewardsAsScripted) {
     host().RunFrames(2);
     EXPECT_EQ(heard, (std::vector<std::string>{"failed"}));
     ads.RemoveListener(handle);
-    EXPECT_EQ(ads.listenerCount(), 0);
+    EXPECT_EQ(ads.listeners(), 0u);
 }
 
 TEST(SdkScenarioTest, AMalformedScenarioIsRefusedWithItsReason) {
