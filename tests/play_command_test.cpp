@@ -271,6 +271,57 @@ TEST_F(PlayCommandTest, OnlineAgainstTheBackendTheProfileWalletAndVaultLiveOnThe
               end["save"]["basic"]["played"].get<int>() + 3);
 }
 
+TEST_F(PlayCommandTest, EveryAdOfferPrintsItsOutcomeAndAWatchedOneIsPaidAndCredited) {
+    testing::BackendProcess server((dir_.path() / "server.db").string(), "com.prizewheel.game");
+    ASSERT_TRUE(server.running()) << server.error();
+    settings_ = server.settingsPath();
+    std::int32_t creditPerAd = -1;
+    for (const char* mode : {"watch", "skip", "nofill"}) {
+        SCOPED_TRACE(mode);
+        const Run run =
+            Play({"--backend", server.url(), "--spins", "3", "--seed", "5", "--ads", mode},
+                 testing::SourceDir() / "Data", dir_.path() / mode);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const auto ads = run.Events("ad");
+        ASSERT_FALSE(ads.empty()) << "every win offers its doubling";
+        const std::string outcome = std::string(mode) == "watch"  ? "rewarded"
+                                    : std::string(mode) == "skip" ? "closed"
+                                                                  : "unavailable";
+        nlohmann::ordered_json lastSpin;
+        for (const auto& line : run.lines) {
+            if (line.value("event", "") == "spin") {
+                lastSpin = line;
+            }
+            if (line.value("event", "") != "ad") {
+                continue;
+            }
+            EXPECT_EQ(line["outcome"], outcome);
+            EXPECT_EQ(line["placement"], "double_reward");
+            if (outcome != "rewarded") {
+                EXPECT_TRUE(line["paid"].empty()) << line.dump();
+                continue;
+            }
+            // Doubling pays the win's coins and dollars once more.
+            auto expected = nlohmann::ordered_json::array();
+            for (const auto& r : lastSpin["rewards"]) {
+                if ((r["currency"] == "Coin" || r["currency"] == "Dollar") && r["value"] != 0) {
+                    expected.push_back(r);
+                }
+            }
+            EXPECT_EQ(line["paid"].dump(), expected.dump());
+        }
+        const std::int32_t vault = run.Events("end").at(0)["vault"].get<std::int32_t>();
+        if (outcome == "rewarded") {
+            ASSERT_GT(vault, 0);
+            ASSERT_EQ(vault % static_cast<std::int32_t>(ads.size()), 0);
+            creditPerAd = vault / static_cast<std::int32_t>(ads.size());
+        } else {
+            EXPECT_EQ(vault, 0) << "no impression credit without a watched ad";
+        }
+    }
+    EXPECT_GT(creditPerAd, 0);
+}
+
 // A person presses only what lies on top: a tap never reaches the spin button under a victory
 // popup, so every card is confirmed once and tapping plays the cards auto-spin plays.
 TEST_F(PlayCommandTest, TappingAndAutoSpinPlayTheSameCardsWithTheSameWinsAndCooldowns) {

@@ -9,6 +9,7 @@
 #include "core/runtime_scene_manager.h"
 #include "economy/csv_loading_manager.h"
 #include "host/widgets.h"
+#include "monetization/ads_manager.h"
 #include "online/online_manager.h"
 #include "persistence/adjoe_save_manager.h"
 #include "persistence/basic_card_save_manager.h"
@@ -58,12 +59,14 @@ void BuildPreloader(FrameLoop& loop) {
     Service<AdjoeSaveManager>(loop, "AdjoeSaveManager");
     Service<RewardGenerator>(loop, "RewardGenerator");
     Service<SoundManager>(loop, "SoundManager");
+    Service<AdsManager>(loop, "AdsManager");
 }
 
 void BuildMainMenu(FrameLoop& loop) {
     HostObject& canvasObject = loop.CreateObject("Canvas");
     canvasObject.rect().sizeDelta = loop.screenSize();
     canvasObject.AddComponent<Canvas>();
+    canvasObject.AddComponent<MainMenuAdController>();
 
     // The header's places; its displays come with their own issue.
     HostObject& header = loop.CreateObject("Header", &canvasObject);

@@ -1,5 +1,6 @@
 #include "app/headless_player.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -10,6 +11,7 @@
 #include "app/session_setup.h"
 #include "cards/feature_played_result.h"
 #include "cards/levelup_popup_behaviour.h"
+#include "cards/victory_popup_double_behaviour.h"
 #include "core/global_callbacks.h"
 #include "core/runtime_scene_manager.h"
 #include "core/timer_utility.h"
@@ -18,6 +20,7 @@
 #include "economy/currency.h"
 #include "host/frame_loop.h"
 #include "host/log.h"
+#include "monetization/ads_manager.h"
 #include "online/online_manager.h"
 #include "persistence/basic_card_save_manager.h"
 #include "persistence/inventory_manager.h"
@@ -65,6 +68,11 @@ std::int32_t Tier() {
 double Coins() {
     auto* inventory = InventoryManager::instance();
     return inventory != nullptr ? inventory->GetAmount(Currency::Coin) : 0;
+}
+
+double Dollars() {
+    auto* inventory = InventoryManager::instance();
+    return inventory != nullptr ? inventory->GetAmount(Currency::Dollar) : 0;
 }
 
 SpinningWheel* Wheel() {
@@ -122,7 +130,43 @@ class PlayReporter : public Component {
         Emit(line);
     }
 
+    // An ad offer is pressed; its line comes when the ad has ended.
+    void OfferAccepted() { ++offersAccepted; }
+    // Only what the feature is paid counts, not what the game does meanwhile.
+    void OnRewardGranting(std::string) {
+        coinsAtOffer_ = Coins();
+        dollarsAtOffer_ = Dollars();
+    }
+    void OnAdOfferEnded(AdOfferResult result) {
+        ++offersEnded;
+        nlohmann::ordered_json paid = nlohmann::ordered_json::array();
+        const bool rewarded = result.outcome == AdOutcome::Rewarded;
+        // Rounded off the sum's binary noise, so a 0.05 paid prints as 0.05.
+        const auto change = [](double after, double before) {
+            return std::round((after - before) * 1e6) / 1e6;
+        };
+        const double coins = rewarded ? change(Coins(), coinsAtOffer_) : 0;
+        const double dollars = rewarded ? change(Dollars(), dollarsAtOffer_) : 0;
+        if (coins != 0) {
+            paid.push_back({{"currency", CurrencyName(Currency::Coin)}, {"value", coins}});
+        }
+        if (dollars != 0) {
+            paid.push_back({{"currency", CurrencyName(Currency::Dollar)}, {"value", dollars}});
+        }
+        Emit({{"event", "ad"},
+              {"placement", result.placement},
+              {"outcome", AdOutcomeName(result.outcome)},
+              {"paid", paid}});
+    }
+    int offersAccepted = 0;
+    int offersEnded = 0;
+
     void Listen(PopupFactory& factory) {
+        if (auto* ads = AdsManager::instance()) {
+            ads->OfferEnded.Register(this, &PlayReporter::OnAdOfferEnded);
+            ads->RewardGranting.Register(this, &PlayReporter::OnRewardGranting);
+            ads_ = ads;
+        }
         GlobalCallbacks::BasicCardPlayedDlg.Register(this, &PlayReporter::OnCardPlayed);
         GlobalCallbacks::LevelupDlg.Register(this, &PlayReporter::OnLevelup);
         GlobalCallbacks::OutOfCardsDlg.Register(this, &PlayReporter::OnOutOfCards);
@@ -135,6 +179,10 @@ class PlayReporter : public Component {
         GlobalCallbacks::OutOfCardsDlg.Unregister(this, &PlayReporter::OnOutOfCards);
         if (auto* f = factory_.get()) {
             f->PopupOpened.Unregister(this, &PlayReporter::OnPopupOpened);
+        }
+        if (auto* ads = ads_.get()) {
+            ads->OfferEnded.Unregister(this, &PlayReporter::OnAdOfferEnded);
+            ads->RewardGranting.Unregister(this, &PlayReporter::OnRewardGranting);
         }
     }
 
@@ -156,6 +204,8 @@ class PlayReporter : public Component {
         }
     }
     ComponentRef<PopupFactory> factory_;
+    ComponentRef<AdsManager> ads_;
+    double coinsAtOffer_ = 0, dollarsAtOffer_ = 0;
 };
 
 HeadlessPlayer::HeadlessPlayer(PlayOptions options, BuildSettings settings)
@@ -217,6 +267,13 @@ bool HeadlessPlayer::Start(std::string* why) {
     BuildSettings::SetCurrent(settings_);
     SaveManager::isOnline = !options_.backend.empty();
     host_ = std::make_unique<HeadlessHost>(ho);
+    if (!options_.ads.empty()) {
+        SdkScenario::Ads ads;
+        ads.fill = options_.ads != "nofill";
+        ads.viewer = options_.ads == "skip" ? SdkScenario::Ads::Viewer::CloseEarly
+                                            : SdkScenario::Ads::Viewer::Watch;
+        host_->scriptedAdMediation().SetScenario(ads);
+    }
     FrameLoop& loop = host_->loop();
     LoadGameScenes(loop);
     if (!host_->RunUntil(&ServicesReady, 120)) {
@@ -257,6 +314,15 @@ bool HeadlessPlayer::ConfirmOpenPopup() {
             continue;
         }
         Button* button = nullptr;
+        auto* twice = dynamic_cast<VictoryPopupDoubleBehaviour*>(popup);
+        if (!options_.ads.empty() && twice != nullptr) {
+            Button* offer = twice->doubleAction.get();
+            if (offer == nullptr || !offer->interactable || !host_->CanPress(offer->gameObject())) {
+                return false;  // still appearing
+            }
+            AcceptAdOffer(offer->gameObject());
+            return true;
+        }
         if (auto* v = dynamic_cast<VictoryPopupBehaviour*>(popup)) {
             button = v->okAction.get();
         } else if (auto* l = dynamic_cast<LevelupPopupBehaviour*>(popup)) {
@@ -272,6 +338,14 @@ bool HeadlessPlayer::ConfirmOpenPopup() {
         }
     }
     return false;
+}
+
+void HeadlessPlayer::AcceptAdOffer(HostObject& button) {
+    reporter_->OfferAccepted();
+    const int expected = reporter_->offersAccepted;
+    host_->Click(button);
+    host_->RunUntil([&] { return reporter_->offersEnded >= expected; }, 3600);
+    host_->RunFrames(1);
 }
 
 // What the player sees, for a report when play cannot go on.

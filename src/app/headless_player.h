@@ -18,6 +18,7 @@ struct PlayOptions {
     int spins = 10;
     int slots = 0;  // slots spins after the wheel's
     bool autoSpin = false;
+    std::string ads;  // "watch", "skip" or "nofill": accept every ad offer; empty: decline them
     std::uint64_t seed = 1;
     std::string start;  // ISO 8601; empty: now
     std::string dataDir = "Data";
@@ -50,6 +51,8 @@ class HeadlessPlayer {
 
     // Presses the ok (or close) button of the newest fully shown popup; false when none is.
     bool ConfirmOpenPopup();
+    // Presses an offer's button and waits until its ad has ended.
+    void AcceptAdOffer(HostObject& button);
     // Confirms popups as they come until `ready` holds; false after `timeout` seconds.
     bool ConfirmPopupsUntil(const std::function<bool()>& ready, double timeout);
 

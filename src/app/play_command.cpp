@@ -79,6 +79,11 @@ void AddPlayCommand(CLI::App& root) {
         ->capture_default_str()
         ->check(WholeNumber(0, kMost));
     cmd->add_flag("--auto", opt->autoSpin, "Hold the spin button to switch auto-spin on");
+    cmd->add_option("--ads", opt->ads,
+                    "Accept every offer to double a win with an ad and watch each video to the "
+                    "end, close it early, or meet no fill")
+        ->type_name("watch|skip|nofill")
+        ->check(CLI::IsMember({"watch", "skip", "nofill"}));
     AddSessionOptions(*cmd, *opt);
     cmd->callback([opt] {
         CheckStart(*opt);

@@ -66,6 +66,7 @@ void HeadlessHost::LoadSdkScenario(const SdkScenario& scenario) {
     attribution_.SetScenario(scenario.attribution, scenario.advertisingId,
                              scenario.mediationInitializedAfterSeconds);
     push_.SetScenario(scenario.push);
+    ads_.SetScenario(scenario.ads);
     for (const auto& change : scenario.network) {
         AfterRealSeconds(change.atSeconds,
                          [this, to = change.reachability] { reachability_ = to; });
