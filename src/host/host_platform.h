@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/date_time.h"
+#include "host/offerwall_sdk.h"
 #include "host/platform_sdks.h"
 
 namespace pw {
@@ -45,6 +46,7 @@ class HostPlatform {
     // Platform SDKs; none on a host that does not offer them.
     virtual AttributionSdk* Attribution() { return nullptr; }
     virtual PushMessagingSdk* PushMessaging() { return nullptr; }
+    virtual OfferwallSdk* Offerwall() { return nullptr; }
 
     // Length in seconds of a sound clip, at pitch 1.
     virtual double AudioClipLength(const std::string& clip) const = 0;

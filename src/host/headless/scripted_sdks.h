@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/headless/scripted_offerwall.h"
 #include "host/platform_sdks.h"
 
 namespace pw {
@@ -18,7 +19,8 @@ namespace pw {
 //    "advertisingId": {"id": "...", "delaySeconds": 0}  or {"fail": true},
 //    "mediationInitializedAfterSeconds": 1,           (absent: never)
 //    "push":          {"status": "Available", "token": "...", "tokenAfterSeconds": 1},
-//    "network":       [{"atSeconds": 30, "reachability": "none" | "carrier" | "lan"}]}
+//    "network":       [{"atSeconds": 30, "reachability": "none" | "carrier" | "lan"}],
+//    "offerwall":     {...}}                            (see OfferwallScenario)
 //
 // Every key may be left out. Delays are virtual real time.
 struct SdkScenario {
@@ -46,6 +48,7 @@ struct SdkScenario {
     std::optional<double> mediationInitializedAfterSeconds;
     Push push;
     std::vector<NetworkSwitch> network;
+    std::optional<OfferwallScenario> offerwall;  // none: the offerwall as it is
 
     // The scenario of a JSON text, or none with the reason in `error`.
     static std::optional<SdkScenario> Parse(const std::string& jsonText, std::string* error);
