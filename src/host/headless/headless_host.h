@@ -23,6 +23,9 @@ struct HeadlessOptions {
     std::string dataPath;      // persistent data folder; created when missing
     std::string cachePath;     // temporary cache folder; created when missing
     std::string resourceRoot;  // folder that holds Data/
+    // Resource folders kept elsewhere: "Data" to "/tables" reads "Data/Items" from
+    // "/tables/Items".
+    std::map<std::string, std::string> resourceFolders;
     std::string appVersion = "0.0.0";
     std::string packageName = "com.example.headless";
     std::string deviceModel = "Headless";
@@ -65,9 +68,16 @@ class HeadlessHost : public HostPlatform {
     void Quit();
     bool quit() const { return quit_; }
 
+    // A finger on the middle of the target as it lies when the next frame dispatches the
+    // press: it lands on whatever is topmost there, as on a screen (nothing, when the target
+    // is switched off by then). A release goes to what its press landed on.
     void PointerDown(HostObject& target);
     void PointerUp(HostObject& target);
     void Click(HostObject& target);
+    // A tap on a point of the screen, in pixels from the bottom left.
+    void ClickAt(Vec2 screenPoint);
+    // Whether a press aimed at the target would reach it (nothing covers it).
+    bool CanPress(HostObject& target) const;
 
     void SetNetworkReachable(bool reachable) {
         reachability_ = reachable ? NetworkReachability::ReachableViaLocalAreaNetwork
@@ -81,10 +91,13 @@ class HeadlessHost : public HostPlatform {
     ScriptedAttribution& scriptedAttribution() { return attribution_; }
     ScriptedPushMessaging& scriptedPush() { return push_; }
     ScriptedOfferwall& scriptedOfferwall() { return offerwall_; }
+    ScriptedAdMediation& scriptedAdMediation() { return adMediation_; }
     // Moves the device clock (it may go backwards); the virtual clock keeps running from there.
     void SetDeviceUtc(DateTime utc);
     // Also the length of a clip loaded from an address: the clip is named by its address.
     void SetClipLength(const std::string& clip, double seconds) { clipLengths_[clip] = seconds; }
+    // The sounds played, oldest first: the last kMaxPlayedKept at most, so memory stays flat.
+    static constexpr std::size_t kMaxPlayedKept = 20000;
     const std::vector<PlayedSound>& playedSounds() const { return played_; }
     void ClearPlayedSounds() { played_.clear(); }
 
@@ -93,6 +106,7 @@ class HeadlessHost : public HostPlatform {
     std::string PersistentDataPath() const override { return options_.dataPath; }
     std::string TemporaryCachePath() const override { return options_.cachePath; }
     std::string ResourceRoot() const override { return options_.resourceRoot; }
+    std::filesystem::path ResourceFile(const std::string& path) const override;
     std::string AppVersion() const override { return options_.appVersion; }
     std::string PackageName() const override { return options_.packageName; }
     std::string DeviceUniqueIdentifier() const override { return deviceId_; }
@@ -106,6 +120,7 @@ class HeadlessHost : public HostPlatform {
     AttributionSdk* Attribution() override { return &attribution_; }
     PushMessagingSdk* PushMessaging() override { return &push_; }
     OfferwallSdk* Offerwall() override { return &offerwall_; }
+    AdMediationSdk* AdMediation() override { return &adMediation_; }
     double AudioClipLength(const std::string& clip) const override;
     // Only "file:" addresses of readable local files give a clip; nothing is downloaded.
     std::shared_ptr<const AudioClipRequest> LoadAudioClipAsync(const std::string& address) override;
@@ -126,6 +141,7 @@ class HeadlessHost : public HostPlatform {
     ScriptedAttribution attribution_;
     ScriptedPushMessaging push_;
     ScriptedOfferwall offerwall_;
+    ScriptedAdMediation adMediation_;
     bool quit_ = false;
     std::string deviceId_;
     std::map<std::string, double> clipLengths_;
