@@ -3,7 +3,9 @@
 // loop on the same host, measured in the same run.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <cstdlib>
+
 #include <filesystem>
 #include <memory>
 
@@ -23,7 +25,9 @@ std::filesystem::path SourceDir() {
 }
 
 struct Game {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "pw-bench-main-menu";
+    // One folder per process: several checkouts may run this benchmark at the same time.
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("pw-bench-main-menu-" + std::to_string(getpid()));
     std::unique_ptr<pw::HeadlessHost> host;
 
     Game() {
@@ -42,10 +46,12 @@ struct Game {
         loop.LoadScene(0);
         host->RunUntil(&pw::app::ServicesReady, 120);
         pw::RuntimeSceneManager::instance()->Push(pw::SceneIndex::MainMenu);
-        host->RunUntil([] {
-            auto* w = dynamic_cast<pw::LuckySpinningWheel*>(pw::SpinningWheel::instance());
-            return w != nullptr && w->initialized();
-        }, 60);
+        host->RunUntil(
+            [] {
+                auto* w = dynamic_cast<pw::LuckySpinningWheel*>(pw::SpinningWheel::instance());
+                return w != nullptr && w->initialized();
+            },
+            60);
         host->RunFor(3);
     }
     ~Game() {
