@@ -1,6 +1,7 @@
 // The headless player, run as a newcomer runs it: offline, on virtual time, printing JSON lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -49,10 +50,14 @@ class PlayCommandTest : public ::testing::Test {
 
     Run Play(std::vector<std::string> args, fs::path data = testing::SourceDir() / "Data",
              fs::path saveDir = {}) {
+        return Command("play", std::move(args), std::move(data), std::move(saveDir));
+    }
+    Run Command(const std::string& command, std::vector<std::string> args,
+                fs::path data = testing::SourceDir() / "Data", fs::path saveDir = {}) {
         if (saveDir.empty()) {
             saveDir = dir_.path() / "save";
         }
-        std::vector<std::string> argv{exe_,     "play",        "--settings", settings_.string(),
+        std::vector<std::string> argv{exe_,     command,       "--settings", settings_.string(),
                                       "--data", data.string(), "--save-dir", saveDir.string()};
         argv.insert(argv.end(), args.begin(), args.end());
         const auto result = testing::RunProcess(argv);
@@ -194,6 +199,52 @@ TEST_F(PlayCommandTest, TappedSpinsGoOnAfterTheCooldown) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.Events("spin").size(), 45u);
     EXPECT_GE(run.Events("cooldown").size(), 1u);
+}
+
+// One card scratched open row by row: its numbers, each stroke's progress, its pay, the save.
+TEST_F(PlayCommandTest, AScratchedCardPaysWhatItPrinted) {
+    const std::vector<std::string> args{"--seed", "4", "--start", "2026-12-23T08:00:00Z"};
+    const Run run = Command("scratch", args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto cards = run.Events("card");
+    ASSERT_EQ(cards.size(), 1u);
+    EXPECT_EQ(cards[0]["winning"].size(), 3u);
+    int matches = 0;
+    for (const auto& own : cards[0]["own"]) {
+        const bool winning = std::find(cards[0]["winning"].begin(), cards[0]["winning"].end(),
+                                       own["number"]) != cards[0]["winning"].end();
+        EXPECT_EQ(winning, own["match"].get<bool>());
+        matches += winning ? 1 : 0;
+    }
+    EXPECT_GE(matches, 1);
+    EXPECT_LE(matches, 2);
+
+    const auto strokes = run.Events("stroke");
+    ASSERT_FALSE(strokes.empty());
+    double last = 0;
+    std::string area;
+    for (const auto& stroke : strokes) {
+        if (stroke["area"] != area) {
+            area = stroke["area"];
+            last = 0;
+        }
+        EXPECT_GE(stroke["progress"].get<double>(), last);  // rubbing never covers again
+        last = stroke["progress"].get<double>();
+    }
+    EXPECT_TRUE(strokes.back()["revealed"].get<bool>());
+    const auto plays = run.Events("scratch");
+    ASSERT_EQ(plays.size(), 1u);
+    ASSERT_EQ(plays[0]["rewards"].size(), 1u);
+    const double paid = plays[0]["rewards"][0]["value"];
+    EXPECT_DOUBLE_EQ(plays[0]["coins"].get<double>(), paid);
+    EXPECT_EQ(run.Events("end").size(), 1u);
+
+    // The same seed and start scratch the same card the same way (on a fresh save).
+    fs::remove_all(dir_.path() / "save");
+    const Run again = Command("scratch", args);
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.Events("card"), cards);
+    EXPECT_EQ(again.Events("stroke"), strokes);
 }
 
 TEST_F(PlayCommandTest, OnlineAgainstTheBackendTheProfileWalletAndVaultLiveOnTheServer) {

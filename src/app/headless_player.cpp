@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/game_scenes.h"
+#include "app/session_setup.h"
 #include "cards/feature_played_result.h"
 #include "cards/levelup_popup_behaviour.h"
 #include "core/global_callbacks.h"
@@ -45,8 +46,6 @@ void Emit(const nlohmann::ordered_json& line) {
     std::fputc('\n', stdout);
 }
 
-namespace {
-
 nlohmann::ordered_json Rewards(const std::vector<CurrencyValue>& list) {
     auto out = nlohmann::ordered_json::array();
     for (const auto& r : list) {
@@ -54,6 +53,8 @@ nlohmann::ordered_json Rewards(const std::vector<CurrencyValue>& list) {
     }
     return out;
 }
+
+namespace {
 
 std::int32_t Available() {
     auto* basic = BasicCardSaveManager::instance();
@@ -102,10 +103,11 @@ class PlayReporter : public Component {
   public:
     int spins = 0;
     int superWins = 0;
+    std::string playEvent = "spin";
 
     void OnCardPlayed(FeaturePlayedResult result) {
         ++spins;
-        Emit({{"event", "spin"},
+        Emit({{"event", playEvent},
               {"n", spins},
               {"rewardIndex", result.rewardIndex},
               {"rewards", Rewards(result.rewardList)},
@@ -321,18 +323,14 @@ bool HeadlessPlayer::Start(std::string* why) {
         }
         RuntimeSceneManager::instance()->Push(SceneIndex::MainMenu);
     }
-    const bool menu = host_->RunUntil(
-        [] {
-            auto* wheel = dynamic_cast<LuckySpinningWheel*>(Wheel());
-            return wheel != nullptr && wheel->initialized() && PopupFactory::exists();
-        },
-        60);
+    const bool menu = host_->RunUntil(&MainMenuShown, 60);
     if (!menu) {
         *why = "the main menu did not come up";
         return false;
     }
     host_->RunFor(1);
     reporter_ = std::make_unique<PlayReporter>();
+    reporter_->playEvent = options_.playEvent;
     reporter_->NotePrizes();
     reporter_->Listen(*PopupFactory::instance());
     if (SaveManager::isOnline && options_.offerwallMinutes > 0) {

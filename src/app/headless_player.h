@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/build_settings.h"
+#include "economy/currency_value.h"
 #include "host/headless/headless_host.h"
 
 namespace pw::app {
@@ -30,6 +31,8 @@ struct PlayOptions {
     // Virtual seconds the splash may take before the run gives up.
     double splashTimeoutSeconds = 600;
     std::string serverBinary = PW_SERVER_BINARY;
+    // The event name of a card play's line: a spin of the wheel, or a scratched card.
+    std::string playEvent = "spin";
 };
 
 class PlayReporter;
@@ -54,10 +57,12 @@ class HeadlessPlayer {
     int spinsPlayed() const;
     int slotsPlayed() const { return slotsPlayed_; }
 
-  private:
+    // Presses the ok (or close) button of the newest fully shown popup; false when none is.
     bool ConfirmOpenPopup();
     // Confirms popups as they come until `ready` holds; false after `timeout` seconds.
     bool ConfirmPopupsUntil(const std::function<bool()>& ready, double timeout);
+
+  private:
     bool WheelCanSpin() const;
     // Auto-spin is on and the last spin asked for turns: the moment to switch auto-spin off.
     bool LastSpinTurningOnAuto(int played) const;
@@ -77,6 +82,9 @@ class HeadlessPlayer {
     OnlineReporter* onlineReporter_ = nullptr;
     int slotsPlayed_ = 0;
 };
+
+// A reward list as [{"currency": name, "value": amount}...].
+nlohmann::ordered_json Rewards(const std::vector<CurrencyValue>& list);
 
 // One JSON line on stdout.
 void Emit(const nlohmann::ordered_json& line);

@@ -1,5 +1,5 @@
-// The headless player: the game on the headless host with virtual time, offline, played by a bot
-// that presses the spin button as a player would and prints what happens as JSON lines.
+// The headless player: the game on the headless host with virtual time, online or offline, played
+// by a bot that presses the spin button as a player would and prints what happens as JSON lines.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -13,50 +13,36 @@
 #include <string_view>
 #include <system_error>
 #include <vector>
-
 #include "app/command_line.h"
 #include "app/commands.h"
 #include "app/game_scenes.h"
 #include "app/headless_player.h"
+#include "app/session_setup.h"
 #include "core/build_settings.h"
 #include "host/child_process.h"
 #include "host/date_time.h"
 #include "host/log.h"
 
 namespace pw::app {
-namespace {
 
-// The save folder must be a folder the game can create its files in; anything else would end
-// in an exception from the host instead of a message.
-void CheckSaveFolder(const std::string& saveDir) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path folder = fs::absolute(saveDir, ec);
-    const auto status = fs::status(folder, ec);
-    if (fs::exists(status) && !fs::is_directory(status)) {
-        Fail("--save-dir must name a folder: " + folder.string() + " is not one");
+BuildSettings LoadPlayerSettings(const PlayOptions& opt) {
+    std::string error;
+    auto settings = BuildSettings::Load(opt.settingsPath, &error);
+    if (!settings) {
+        Fail(error);
     }
-    if (fs::create_directories(folder / "cache", ec); ec) {
-        Fail("--save-dir: cannot create " + (folder / "cache").string() + ": " + ec.message());
+    if (!opt.backend.empty()) {
+        // The reference backend serves the event service too.
+        settings->backendHost = opt.backend;
+        settings->analyticsHost = opt.backend;
     }
+    if (opt.offline && settings->savePassphrase.empty()) {
+        Fail(opt.settingsPath + ": \"savePassphrase\" is empty");
+    }
+    return *settings;
 }
 
-// The game's warnings and errors (a save kept aside, a field brought into range) reach the
-// operator on stderr.
-class LogToStderr {
-  public:
-    LogToStderr() {
-        Log::SetSink([](LogLevel level, std::string_view text) {
-            if (level != LogLevel::Info) {
-                std::fprintf(stderr, "[%s] %.*s\n", Log::LevelName(level),
-                             static_cast<int>(text.size()), text.data());
-            }
-        });
-    }
-    ~LogToStderr() { Log::SetSink(nullptr); }
-    LogToStderr(const LogToStderr&) = delete;
-    LogToStderr& operator=(const LogToStderr&) = delete;
-};
+namespace {
 
 // The operator token the local backend shares through the settings file; "" when absent.
 std::string AdminToken(const std::string& settingsPath) {
@@ -109,29 +95,16 @@ void Run(PlayOptions opt) {
     }
     CheckSaveFolder(opt.saveDir);
     const LogToStderr echo;
-    std::string error;
-    auto settings = BuildSettings::Load(opt.settingsPath, &error);
-    if (!settings) {
-        Fail(error);
-    }
     ChildProcess backend;
     if (!opt.offline && opt.backend.empty()) {
         opt.backend = StartBackend(backend, opt);
     }
     if (!opt.backend.empty()) {
-        // The reference backend serves the event service too.
-        settings->backendHost = opt.backend;
-        settings->analyticsHost = opt.backend;
         opt.adminToken = AdminToken(opt.settingsPath);
     }
-    if (opt.offline && settings->savePassphrase.empty()) {
-        Fail(opt.settingsPath + ": \"savePassphrase\" is empty");
-    }
-    HeadlessPlayer player(opt, *settings);
+    auto session = StartSession(opt, "play");
+    HeadlessPlayer& player = *session;
     std::string why;
-    if (!player.Start(&why)) {
-        Fail("play: " + why);
-    }
     const bool played = player.Play(&why);
     player.Finish();
     if (!played) {
@@ -171,30 +144,48 @@ void AddPlayCommand(CLI::App& root) {
         ->capture_default_str()
         ->check(WholeNumber(0, kMost));
     cmd->add_flag("--auto", opt->autoSpin, "Hold the spin button to switch auto-spin on");
-    cmd->add_option("--seed", opt->seed, "Seed of the random source")
+    AddSessionOptions(*cmd, *opt);
+    cmd->callback([opt] {
+        CheckStart(*opt);
+        Run(*opt);
+    });
+}
+
+void AddSessionOptions(CLI::App& cmd, PlayOptions& opt) {
+    cmd.add_option("--seed", opt.seed, "Seed of the random source")
         ->type_name("N")
         ->capture_default_str()
         ->check(AnyWholeNumber());
-    cmd->add_option("--start", opt->start, "Device clock at start (ISO 8601; default: now)")
+    cmd.add_option("--start", opt.start, "Device clock at start (ISO 8601; default: now)")
         ->type_name("TIME");
     // Found from the executable's checkout when the working folder has none.
-    opt->dataDir = ProjectFile(opt->dataDir);
-    opt->settingsPath = ProjectFile(opt->settingsPath);
-    cmd->add_option("--data", opt->dataDir, "Folder holding the game tables")
+    opt.dataDir = ProjectFile(opt.dataDir);
+    opt.settingsPath = ProjectFile(opt.settingsPath);
+    cmd.add_option("--data", opt.dataDir, "Folder holding the game tables")
         ->type_name("DIR")
         ->capture_default_str();
-    cmd->add_option("--save-dir", opt->saveDir, "Folder of the save file")
+    cmd.add_option("--save-dir", opt.saveDir, "Folder of the save file")
         ->type_name("DIR")
         ->capture_default_str();
-    cmd->add_option("--settings", opt->settingsPath, "Settings file")
+    cmd.add_option("--settings", opt.settingsPath, "Settings file")
         ->type_name("FILE")
         ->capture_default_str();
-    cmd->callback([opt] {
-        if (!opt->start.empty() && !DateTime::ParseIso8601(opt->start)) {
-            Fail("--start: not an ISO 8601 moment: " + opt->start);
-        }
-        Run(*opt);
-    });
+}
+
+std::unique_ptr<HeadlessPlayer> StartSession(const PlayOptions& opt, const std::string& command) {
+    CheckSaveFolder(opt.saveDir);
+    auto player = std::make_unique<HeadlessPlayer>(opt, LoadPlayerSettings(opt));
+    std::string why;
+    if (!player->Start(&why)) {
+        Fail(command + ": " + why);
+    }
+    return player;
+}
+
+void CheckStart(const PlayOptions& opt) {
+    if (!opt.start.empty() && !DateTime::ParseIso8601(opt.start)) {
+        Fail("--start: not an ISO 8601 moment: " + opt.start);
+    }
 }
 
 }  // namespace pw::app

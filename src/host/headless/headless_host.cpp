@@ -8,34 +8,26 @@
 #include <utility>
 
 #include "host/file_url.h"
+#include "host/headless/cpu_render_target.h"
+#include "host/local_device.h"
 #include "host/log.h"
 #include "host/screen_space.h"
 
 namespace pw {
-namespace {
 
-// A device identifier is made once and kept in the data folder, like a phone's.
-std::string LoadOrCreateDeviceId(const std::string& dataPath) {
-    const auto file = std::filesystem::path(dataPath) / "device_id";
-    {
-        std::ifstream in(file);
-        std::string id;
-        if (in && std::getline(in, id) && id.size() == 32) {
-            return id;
-        }
+std::vector<Vec2> ZigzagPath(Vec2 min, Vec2 max, float spacing) {
+    std::vector<Vec2> path;
+    if (spacing <= 0 || max.x < min.x || max.y < min.y) {
+        return path;
     }
-    std::random_device rd;
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string id;
-    for (int i = 0; i < 32; ++i) {
-        id.push_back(kHex[rd() % 16]);
+    bool rightward = true;
+    for (float y = min.y + spacing / 2; y <= max.y; y += spacing) {
+        path.push_back({rightward ? min.x : max.x, y});
+        path.push_back({rightward ? max.x : min.x, y});
+        rightward = !rightward;
     }
-    std::ofstream out(file, std::ios::trunc);
-    out << id << "\n";
-    return id;
+    return path;
 }
-
-}  // namespace
 
 std::filesystem::path HeadlessHost::ResourceFile(const std::string& path) const {
     const auto slash = path.find('/');
@@ -186,6 +178,55 @@ void HeadlessHost::Quit() {
     }
 }
 
+void HeadlessHost::TouchDown(int finger, Vec2 position) {
+    loop_->pointers().Press(finger, position);
+    if (finger == 0) {
+        // The same press reaches the UI: whatever lies topmost under the finger.
+        loop_->QueuePointer(position, FrameLoop::PointerEvent::Down);
+    }
+}
+void HeadlessHost::TouchMove(int finger, Vec2 position) {
+    loop_->pointers().Move(finger, position);
+}
+void HeadlessHost::TouchUp(int finger) {
+    loop_->pointers().Release(finger);
+    if (finger == 0) {
+        loop_->QueuePointer(Vec2{}, FrameLoop::PointerEvent::Up);
+    }
+}
+
+void HeadlessHost::Stroke(const std::vector<Vec2>& path, float speed, int finger) {
+    if (path.empty()) {
+        return;
+    }
+    TouchDown(finger, path.front());
+    RunFrames(1);
+    const float step = std::max(speed, 1.0f) * static_cast<float>(options_.frameDelta);
+    Vec2 at = path.front();
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        const Vec2 to = path[i];
+        for (;;) {
+            const float dx = to.x - at.x, dy = to.y - at.y;
+            const float left = std::sqrt(dx * dx + dy * dy);
+            if (left <= step) {
+                at = to;
+                break;
+            }
+            at = {at.x + dx / left * step, at.y + dy / left * step};
+            TouchMove(finger, at);
+            RunFrames(1);
+        }
+        TouchMove(finger, at);
+        RunFrames(1);
+    }
+    TouchUp(finger);
+    RunFrames(1);
+}
+
+std::unique_ptr<RenderTarget> HeadlessHost::CreateRenderTarget(int width, int height) {
+    return std::make_unique<CpuRenderTarget>(width, height);
+}
+
 void HeadlessHost::PointerDown(HostObject& target) {
     loop_->QueuePointer(target, FrameLoop::PointerEvent::Down);
 }
@@ -214,31 +255,8 @@ double HeadlessHost::AudioClipLength(const std::string& clip) const {
 
 std::shared_ptr<const AudioClipRequest> HeadlessHost::LoadAudioClipAsync(
     const std::string& address) {
-    auto request = std::make_shared<AudioClipRequest>();
-    FrameLoop& loop = *loop_;
-    loop.BeginAsyncIo();
-    loop.workers().Enqueue([this, &loop, request, address] {
-        std::string error;
-        if (const auto path = LocalPathFromFileUrl(address)) {
-            std::error_code ec;
-            const bool isFile = std::filesystem::is_regular_file(*path, ec);
-            if (!isFile || !std::ifstream(*path, std::ios::binary).good()) {
-                error = "no readable file at " + address;
-            }
-        } else {
-            error = "not a local file address: " + address;
-        }
-        loop.PostFromAnyThread([this, request, address, error = std::move(error)]() mutable {
-            if (error.empty()) {
-                request->clip = address;
-                request->length = AudioClipLength(address);
-            }
-            request->error = std::move(error);
-            request->isDone = true;
-        });
-        loop.EndAsyncIo();
-    });
-    return request;
+    return LoadLocalClipAsync(*loop_, address,
+                              [this](const std::string& clip) { return AudioClipLength(clip); });
 }
 
 void HeadlessHost::OnAudioPlayed(const std::string& clip, float pitch, float volume, bool loop) {
