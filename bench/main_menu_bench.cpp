@@ -4,7 +4,9 @@
 // the same run.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <cstdlib>
+
 #include <filesystem>
 #include <memory>
 
@@ -26,7 +28,9 @@ std::filesystem::path SourceDir() {
 }
 
 struct Game {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "pw-bench-main-menu";
+    // One folder per process: several checkouts may run this benchmark at the same time.
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("pw-bench-main-menu-" + std::to_string(getpid()));
     std::unique_ptr<pw::HeadlessHost> host;
 
     Game() {

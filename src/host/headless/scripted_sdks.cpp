@@ -360,6 +360,9 @@ std::optional<SdkScenario> SdkScenario::Parse(const std::string& jsonText, std::
                                      ReachabilityNamed(Text(entry, "reachability"))});
             }
         }
+        if (auto it = json.find("offerwall"); it != json.end() && !it->is_null()) {
+            s.offerwall = OfferwallScenario::FromJson(*it);
+        }
         return s;
     } catch (const std::exception& e) {
         if (error != nullptr) {

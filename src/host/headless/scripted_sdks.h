@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/headless/scripted_offerwall.h"
 #include "host/platform_sdks.h"
 
 namespace pw {
@@ -22,7 +23,8 @@ namespace pw {
 //    "ads":           {"fill": true, "loadSeconds": 1, "videoSeconds": 30,
 //                      "viewer": "watch" | "close", "closeAfterSeconds": 5,
 //                      "rewardAfterClose": false, "clickAtSeconds": 3, "showFails": false,
-//                      "network": "ScriptedNetwork"}}
+//                      "network": "ScriptedNetwork"},
+//    "offerwall":     {...}}                            (see OfferwallScenario)
 //
 // Every key may be left out. Delays are virtual real time.
 struct SdkScenario {
@@ -66,6 +68,7 @@ struct SdkScenario {
     std::optional<double> mediationInitializedAfterSeconds;
     Push push;
     std::vector<NetworkSwitch> network;
+    std::optional<OfferwallScenario> offerwall;  // none: the offerwall as it is
 
     // The scenario of a JSON text, or none with the reason in `error`.
     static std::optional<SdkScenario> Parse(const std::string& jsonText, std::string* error);
