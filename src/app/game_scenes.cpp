@@ -1,6 +1,7 @@
 #include "app/game_scenes.h"
 
 #include "analytics/tracking_manager.h"
+#include "app/splash_screen.h"
 #include "cards/cards_screen.h"
 #include "cards/reward_generator.h"
 #include "core/animation_curve_holder.h"
@@ -9,7 +10,11 @@
 #include "core/runtime_scene_manager.h"
 #include "economy/csv_loading_manager.h"
 #include "host/widgets.h"
+#include "monetization/adjoe_manager.h"
+#include "monetization/ads_manager.h"
+#include "online/no_internet_listener.h"
 #include "online/online_manager.h"
+#include "online/welcome_bonus_manager.h"
 #include "persistence/adjoe_save_manager.h"
 #include "persistence/basic_card_save_manager.h"
 #include "persistence/game_wallet_manager.h"
@@ -21,6 +26,7 @@
 #include "persistence/save_manager.h"
 #include "slots/slots_screen.h"
 #include "ui/canvas.h"
+#include "ui/local_notifications_manager.h"
 #include "ui/popup_factory.h"
 #include "ui/screen_window.h"
 #include "ui/sound_manager.h"
@@ -58,12 +64,21 @@ void BuildPreloader(FrameLoop& loop) {
     Service<AdjoeSaveManager>(loop, "AdjoeSaveManager");
     Service<RewardGenerator>(loop, "RewardGenerator");
     Service<SoundManager>(loop, "SoundManager");
+    Service<AdsManager>(loop, "AdsManager");
+    if (SaveManager::isOnline) {
+        Service<WelcomeBonusManager>(loop, "WelcomeBonusManager");
+        Service<AdjoeManager>(loop, "AdjoeManager");
+        Service<LocalNotificationsManager>(loop, "LocalNotificationsManager");
+        BuildNoInternetListener(loop);
+        BuildSplashScreen(loop);
+    }
 }
 
 void BuildMainMenu(FrameLoop& loop) {
     HostObject& canvasObject = loop.CreateObject("Canvas");
     canvasObject.rect().sizeDelta = loop.screenSize();
     canvasObject.AddComponent<Canvas>();
+    canvasObject.AddComponent<MainMenuAdController>();
 
     // The header's places; its displays come with their own issue.
     HostObject& header = loop.CreateObject("Header", &canvasObject);
@@ -117,6 +132,12 @@ void BuildMainMenu(FrameLoop& loop) {
 
     RegisterCardsPopupTemplates();
     BuildPopupFactory(loop, canvasObject);
+}
+
+void RegisterGameScenes(FrameLoop& loop) {
+    loop.RegisterScene(static_cast<int>(SceneIndex::Preloader), &BuildPreloader, "Preloader");
+    loop.RegisterScene(static_cast<int>(SceneIndex::MainMenu), &BuildMainMenu,
+                       NoInternetListener::mainSceneName);
 }
 
 bool ServicesReady() {

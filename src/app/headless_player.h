@@ -18,16 +18,26 @@ struct PlayOptions {
     int spins = 10;
     int slots = 0;  // slots spins after the wheel's
     bool autoSpin = false;
+    std::string ads;  // "watch", "skip" or "nofill": accept every ad offer; empty: decline them
     std::uint64_t seed = 1;
     std::string start;  // ISO 8601; empty: now
     std::string dataDir = "Data";
     std::string saveDir = ".prizewheel/save";
     std::string settingsPath = "config/settings.local.json";
+    // Minutes the player spends in partner apps through the offerwall after the splash.
+    int offerwallMinutes = 0;
+    // The operator's token of the backend, with which the offerwall provider books playtime;
+    // "" books nothing.
+    std::string adminToken;
+    // Virtual seconds the splash may take before the run gives up.
+    double splashTimeoutSeconds = 600;
+    std::string serverBinary = PW_SERVER_BINARY;
     // The event name of a card play's line: a spin of the wheel, or a scratched card.
     std::string playEvent = "spin";
 };
 
 class PlayReporter;
+class OnlineReporter;
 
 // Runs the game scenes on a headless host and plays them like a player: presses the spin
 // button (or holds it for auto-spin), confirms popups, waits out the out-of-cards cooldown.
@@ -50,6 +60,8 @@ class HeadlessPlayer {
 
     // Presses the ok (or close) button of the newest fully shown popup; false when none is.
     bool ConfirmOpenPopup();
+    // Presses an offer's button and waits until its ad has ended.
+    void AcceptAdOffer(HostObject& button);
     // Confirms popups as they come until `ready` holds; false after `timeout` seconds.
     bool ConfirmPopupsUntil(const std::function<bool()>& ready, double timeout);
 
@@ -62,11 +74,15 @@ class HeadlessPlayer {
     void HoldSpin();
     bool WaitForCards();
     bool PlaySlots(std::string* why);
+    bool StartOnline(std::string* why);
+    bool VisitOfferwall(std::string* why);
+    nlohmann::ordered_json BackendTotals();
 
     PlayOptions options_;
     BuildSettings settings_;
     std::unique_ptr<HeadlessHost> host_;
     std::unique_ptr<PlayReporter> reporter_;
+    OnlineReporter* onlineReporter_ = nullptr;
     int slotsPlayed_ = 0;
 };
 

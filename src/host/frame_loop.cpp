@@ -617,8 +617,15 @@ HostObject* FrameLoop::Find(std::string_view path) const {
     return nullptr;
 }
 
-void FrameLoop::RegisterScene(int index, SceneBuilder builder) {
+void FrameLoop::RegisterScene(int index, SceneBuilder builder, std::string name) {
     scenes_[index] = std::move(builder);
+    sceneNames_[index] = std::move(name);
+}
+
+const std::string& FrameLoop::activeSceneName() const {
+    static const std::string none;
+    auto it = sceneNames_.find(activeScene_);
+    return it != sceneNames_.end() ? it->second : none;
 }
 
 void FrameLoop::LoadScene(int index) {

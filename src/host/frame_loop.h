@@ -89,10 +89,12 @@ class FrameLoop {
     HostObject& CreateObject(std::string name, HostObject* parent = nullptr);
     const std::vector<std::shared_ptr<HostObject>>& roots() const { return roots_; }
     HostObject* Find(std::string_view path) const;
-    void RegisterScene(int index, SceneBuilder builder);
+    // `name` is the scene's name as the game's checks know it ("" when none asks).
+    void RegisterScene(int index, SceneBuilder builder, std::string name = "");
     // Replaces the scene at the end of this frame (or the next, called outside a frame).
     void LoadScene(int index);
     int activeSceneIndex() const { return activeScene_; }
+    const std::string& activeSceneName() const;
     std::uint64_t sceneLoads() const { return sceneLoads_; }
 
     // --- application lifecycle
@@ -224,6 +226,7 @@ class FrameLoop {
 
     std::vector<std::shared_ptr<HostObject>> roots_;
     std::unordered_map<int, SceneBuilder> scenes_;
+    std::unordered_map<int, std::string> sceneNames_;
     int activeScene_ = -1;
     std::optional<int> pendingScene_;
     std::uint64_t sceneLoads_ = 0;

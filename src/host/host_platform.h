@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/date_time.h"
+#include "host/offerwall_sdk.h"
 #include "host/platform_sdks.h"
 #include "host/render_target.h"
 
@@ -51,6 +52,7 @@ class HostPlatform {
     // Platform SDKs; none on a host that does not offer them.
     virtual AttributionSdk* Attribution() { return nullptr; }
     virtual PushMessagingSdk* PushMessaging() { return nullptr; }
+    virtual OfferwallSdk* Offerwall() { return nullptr; }
     virtual AdMediationSdk* AdMediation() { return nullptr; }
 
     // Length in seconds of a sound clip, at pitch 1.

@@ -66,6 +66,10 @@ void HeadlessHost::LoadSdkScenario(const SdkScenario& scenario) {
     attribution_.SetScenario(scenario.attribution, scenario.advertisingId,
                              scenario.mediationInitializedAfterSeconds);
     push_.SetScenario(scenario.push);
+    ads_.SetScenario(scenario.ads);
+    if (scenario.offerwall) {
+        offerwall_.SetScenario(*scenario.offerwall);
+    }
     for (const auto& change : scenario.network) {
         AfterRealSeconds(change.atSeconds,
                          [this, to = change.reachability] { reachability_ = to; });

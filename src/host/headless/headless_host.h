@@ -9,6 +9,7 @@
 
 #include "host/date_time.h"
 #include "host/frame_loop.h"
+#include "host/headless/scripted_offerwall.h"
 #include "host/headless/scripted_sdks.h"
 #include "host/host_platform.h"
 
@@ -103,7 +104,8 @@ class HeadlessHost : public HostPlatform {
     void LoadSdkScenario(const SdkScenario& scenario);
     ScriptedAttribution& scriptedAttribution() { return attribution_; }
     ScriptedPushMessaging& scriptedPush() { return push_; }
-    ScriptedAdMediation& scriptedAdMediation() { return adMediation_; }
+    ScriptedAdMediation& scriptedAdMediation() { return ads_; }
+    ScriptedOfferwall& scriptedOfferwall() { return offerwall_; }
     // Moves the device clock (it may go backwards); the virtual clock keeps running from there.
     void SetDeviceUtc(DateTime utc);
     // Also the length of a clip loaded from an address: the clip is named by its address.
@@ -131,7 +133,8 @@ class HeadlessHost : public HostPlatform {
     NetworkReachability InternetReachability() const override { return reachability_; }
     AttributionSdk* Attribution() override { return &attribution_; }
     PushMessagingSdk* PushMessaging() override { return &push_; }
-    AdMediationSdk* AdMediation() override { return &adMediation_; }
+    AdMediationSdk* AdMediation() override { return &ads_; }
+    OfferwallSdk* Offerwall() override { return &offerwall_; }
     double AudioClipLength(const std::string& clip) const override;
     // Only "file:" addresses of readable local files give a clip; nothing is downloaded.
     std::shared_ptr<const AudioClipRequest> LoadAudioClipAsync(const std::string& address) override;
@@ -153,7 +156,8 @@ class HeadlessHost : public HostPlatform {
     NetworkReachability reachability_ = NetworkReachability::ReachableViaLocalAreaNetwork;
     ScriptedAttribution attribution_;
     ScriptedPushMessaging push_;
-    ScriptedAdMediation adMediation_;
+    ScriptedAdMediation ads_;
+    ScriptedOfferwall offerwall_;
     bool quit_ = false;
     std::string deviceId_;
     std::map<std::string, double> clipLengths_;
