@@ -1,6 +1,7 @@
 #include "app/game_scenes.h"
 
 #include "analytics/tracking_manager.h"
+#include "app/splash_screen.h"
 #include "cards/cards_screen.h"
 #include "cards/rate_manager.h"
 #include "cards/reward_generator.h"
@@ -10,7 +11,11 @@
 #include "core/runtime_scene_manager.h"
 #include "economy/csv_loading_manager.h"
 #include "host/widgets.h"
+#include "monetization/adjoe_manager.h"
+#include "monetization/ads_manager.h"
+#include "online/no_internet_listener.h"
 #include "online/online_manager.h"
+#include "online/welcome_bonus_manager.h"
 #include "persistence/adjoe_save_manager.h"
 #include "persistence/basic_card_save_manager.h"
 #include "persistence/game_wallet_manager.h"
@@ -71,12 +76,20 @@ void BuildPreloader(FrameLoop& loop) {
     Service<RewardGenerator>(loop, "RewardGenerator");
     Service<SoundManager>(loop, "SoundManager");
     BuildShellServices(loop);
+    Service<AdsManager>(loop, "AdsManager");
+    if (SaveManager::isOnline) {
+        Service<WelcomeBonusManager>(loop, "WelcomeBonusManager");
+        Service<AdjoeManager>(loop, "AdjoeManager");
+        BuildNoInternetListener(loop);
+        BuildSplashScreen(loop);
+    }
 }
 
 void BuildMainMenu(FrameLoop& loop) {
     HostObject& canvasObject = loop.CreateObject("Canvas");
     canvasObject.rect().sizeDelta = loop.screenSize();
     canvasObject.AddComponent<Canvas>();
+    canvasObject.AddComponent<MainMenuAdController>();
 
     // Under the windows, so no screen's button is covered by it.
     BuildMenuHeader(canvasObject);
@@ -127,6 +140,12 @@ void BuildMainMenu(FrameLoop& loop) {
     RegisterCardsPopupTemplates();
     RegisterSettingsSubmenuTemplate();
     BuildPopupFactory(loop, canvasObject);
+}
+
+void RegisterGameScenes(FrameLoop& loop) {
+    loop.RegisterScene(static_cast<int>(SceneIndex::Preloader), &BuildPreloader, "Preloader");
+    loop.RegisterScene(static_cast<int>(SceneIndex::MainMenu), &BuildMainMenu,
+                       NoInternetListener::mainSceneName);
 }
 
 bool ServicesReady() {

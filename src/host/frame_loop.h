@@ -15,6 +15,7 @@
 
 #include "host/host_object.h"
 #include "host/host_platform.h"
+#include "host/pointer_input.h"
 #include "host/random.h"
 #include "host/routine.h"
 #include "host/web_request.h"
@@ -88,10 +89,12 @@ class FrameLoop {
     HostObject& CreateObject(std::string name, HostObject* parent = nullptr);
     const std::vector<std::shared_ptr<HostObject>>& roots() const { return roots_; }
     HostObject* Find(std::string_view path) const;
-    void RegisterScene(int index, SceneBuilder builder);
+    // `name` is the scene's name as the game's checks know it ("" when none asks).
+    void RegisterScene(int index, SceneBuilder builder, std::string name = "");
     // Replaces the scene at the end of this frame (or the next, called outside a frame).
     void LoadScene(int index);
     int activeSceneIndex() const { return activeScene_; }
+    const std::string& activeSceneName() const;
     std::uint64_t sceneLoads() const { return sceneLoads_; }
 
     // --- application lifecycle
@@ -109,6 +112,9 @@ class FrameLoop {
     // Aimed at the middle of `target` as it lies when dispatched; dropped when the target is
     // gone or switched off by then.
     void QueuePointer(HostObject& target, PointerEvent event);
+    // The touches and the mouse as the game polls them; they change at the input step.
+    PointerInput& pointers() { return pointers_; }
+    const PointerInput& pointers() const { return pointers_; }
 
     // --- resources and threads
     std::shared_ptr<const ResourceRequest> LoadTextAsync(const std::string& path);
@@ -220,6 +226,7 @@ class FrameLoop {
 
     std::vector<std::shared_ptr<HostObject>> roots_;
     std::unordered_map<int, SceneBuilder> scenes_;
+    std::unordered_map<int, std::string> sceneNames_;
     int activeScene_ = -1;
     std::optional<int> pendingScene_;
     std::uint64_t sceneLoads_ = 0;
@@ -237,6 +244,7 @@ class FrameLoop {
         PointerEvent event;
     };
     std::vector<Input> input_;
+    PointerInput pointers_;
     std::weak_ptr<HostObject> pressed_;  // what the last press landed on, until its release
 
     std::vector<RoutineSlot> slots_;

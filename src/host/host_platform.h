@@ -5,8 +5,10 @@
 #include <string>
 
 #include "host/date_time.h"
+#include "host/offerwall_sdk.h"
 #include "host/phone_services.h"
 #include "host/platform_sdks.h"
+#include "host/render_target.h"
 
 namespace pw {
 
@@ -51,6 +53,7 @@ class HostPlatform {
     // Platform SDKs; none on a host that does not offer them.
     virtual AttributionSdk* Attribution() { return nullptr; }
     virtual PushMessagingSdk* PushMessaging() { return nullptr; }
+    virtual OfferwallSdk* Offerwall() { return nullptr; }
     virtual AdMediationSdk* AdMediation() { return nullptr; }
     virtual PhoneNotificationService* Notifications() { return nullptr; }
     virtual StoreReviewService* StoreReview() { return nullptr; }
@@ -62,6 +65,8 @@ class HostPlatform {
     // with an error; it never blocks the caller.
     virtual std::shared_ptr<const AudioClipRequest> LoadAudioClipAsync(
         const std::string& address) = 0;
+    // An off-screen mask of the given size in pixels, cleared to 0.
+    virtual std::unique_ptr<RenderTarget> CreateRenderTarget(int width, int height) = 0;
     // Every clip an audio player starts, for hosts that want to keep a record.
     virtual void OnAudioPlayed(const std::string& clip, float pitch, float volume, bool loop) {
         (void)clip, (void)pitch, (void)volume, (void)loop;
