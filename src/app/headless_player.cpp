@@ -9,10 +9,15 @@
 #include <utility>
 
 #include "app/game_scenes.h"
+#include "app/main_menu_tutorial.h"
 #include "app/session_setup.h"
 #include "app/shell_report.h"
+#include "app/tutorial_follower.h"
 #include "cards/feature_played_result.h"
 #include "cards/levelup_popup_behaviour.h"
+#include "cards/rate_manager.h"
+#include "cards/rate_popup.h"
+#include "persistence/rate_save.h"
 #include "cards/victory_popup_double_behaviour.h"
 #include "core/global_callbacks.h"
 #include "core/runtime_scene_manager.h"
@@ -38,6 +43,7 @@
 #include "slots/lucky_slots_machine.h"
 #include "ui/popup_factory.h"
 #include "ui/super_win.h"
+#include "ui/tutorial_manager.h"
 #include "ui/victory_popup_behaviour.h"
 #include "wheel/feature_button.h"
 #include "wheel/lucky_spinning_wheel.h"
@@ -355,6 +361,7 @@ bool HeadlessPlayer::Start(std::string* why) {
     }
     BuildSettings::SetCurrent(settings_);
     SaveManager::isOnline = !options_.offline;
+    SetMainMenuTutorialEnabled(options_.tutorial);
     host_ = std::make_unique<HeadlessHost>(ho);
     if (!options_.ads.empty()) {
         SdkScenario::Ads ads;
@@ -393,6 +400,8 @@ bool HeadlessPlayer::Start(std::string* why) {
     reporter_->NotePrizes();
     reporter_->Listen(*PopupFactory::instance());
     StartShellReports();
+    tutorial_ = std::make_unique<TutorialFollower>(*host_);
+    tutorial_->Report();
     if (SaveManager::isOnline && options_.offerwallMinutes > 0) {
         return VisitOfferwall(why);
     }
@@ -502,6 +511,9 @@ bool HeadlessPlayer::ConfirmOpenPopup() {
         if (popup->hiding() || !popup->gameObject().activeInHierarchy()) {
             continue;
         }
+        if (dynamic_cast<RatePopup*>(popup) != nullptr) {
+            return AnswerRating(*popup);
+        }
         Button* button = nullptr;
         auto* twice = dynamic_cast<VictoryPopupDoubleBehaviour*>(popup);
         if (!options_.ads.empty() && twice != nullptr) {
@@ -527,6 +539,36 @@ bool HeadlessPlayer::ConfirmOpenPopup() {
         }
     }
     return false;
+}
+
+// Five stars and "Rate" for yes, "Don't ask" for no, "Later" otherwise; one `rate` line with
+// what the game kept of the answer.
+bool HeadlessPlayer::AnswerRating(BasePopup& popup) {
+    HostObject& root = popup.gameObject();
+    HostObject* star = root.Find("Star5");
+    const char* buttonName = options_.rate == "yes"  ? "RateButton"
+                             : options_.rate == "no" ? "DontAskButton"
+                                                     : "LaterButton";
+    HostObject* answer = root.Find(buttonName);
+    if (answer == nullptr || !host_->CanPress(*answer) ||
+        (options_.rate == "yes" && (star == nullptr || !host_->CanPress(*star)))) {
+        return false;
+    }
+    if (options_.rate == "yes") {
+        host_->Click(*star);
+        host_->RunFrames(1);
+    }
+    host_->Click(*answer);
+    host_->RunUntil([&popup] { return popup.destroyed() || !popup.gameObject().activeSelf(); },
+                    30);
+    host_->RunFrames(1);
+    RateSave* save = RateManager::Save();
+    Emit({{"event", "rate"},
+          {"answer", options_.rate},
+          {"rated", save != nullptr && save->userHasRated},
+          {"dontAsk", save != nullptr && save->userDontAsk},
+          {"reviewsAsked", host_->storeReview().launches()}});
+    return true;
 }
 
 void HeadlessPlayer::AcceptAdOffer(HostObject& button) {
@@ -562,6 +604,46 @@ std::string HeadlessPlayer::Describe() const {
         }
     }
     return out;
+}
+
+bool HeadlessPlayer::TutorialPlaying() const {
+    auto* manager = TutorialManager::instance();
+    return manager != nullptr && manager->IsPlaying();
+}
+
+bool HeadlessPlayer::FollowTutorial(bool mayPlay, bool* stuck) {
+    *stuck = false;
+    if (!tutorial_) {
+        return false;
+    }
+    tutorial_->Report();
+    if (!tutorial_->Holds()) {
+        return false;
+    }
+    // A step waits at most for a spin, a popup or a tap; minutes mean it cannot go on.
+    if (tutorial_->heldFor() > 600) {
+        *stuck = true;
+        return false;
+    }
+    const bool tapsSpin = [&] {
+        auto* manager = TutorialManager::instance();
+        TutorialItem* item = manager != nullptr ? manager->currentItem() : nullptr;
+        SpinningWheel* wheel = Wheel();
+        if (item == nullptr || wheel == nullptr || !wheel->spinButton) {
+            return false;
+        }
+        for (const auto& point : item->focus()) {
+            if (point && point->gameObject().parent() == &wheel->spinButton->gameObject()) {
+                return true;
+            }
+        }
+        return false;
+    }();
+    if ((tapsSpin && !mayPlay) || !tutorial_->Act()) {
+        host_->RunFor(0.1);
+    }
+    tutorial_->Report();
+    return true;
 }
 
 bool HeadlessPlayer::WheelCanSpin() const {
@@ -617,6 +699,15 @@ bool HeadlessPlayer::Play(std::string* why) {
     while (reporter_->spins < target && !host_->quit()) {
         PauseIfDue();
         const int before = reporter_->spins;
+        bool stuck = false;
+        if (FollowTutorial(true, &stuck)) {
+            idle = 0;
+            continue;
+        }
+        if (stuck) {
+            *why = "the tutorial stopped moving (" + Describe() + ")";
+            return false;
+        }
         if (ConfirmOpenPopup()) {
             idle = 0;
             continue;
@@ -640,7 +731,7 @@ bool HeadlessPlayer::Play(std::string* why) {
         }
         if (WheelCanSpin() && (!options_.autoSpin || !SpinningWheel::IsAutoSpin())) {
             // Auto-spin is held on only while more than one spin is still to be played.
-            if (options_.autoSpin && before + 1 < target) {
+            if (options_.autoSpin && before + 1 < target && !TutorialPlaying()) {
                 HoldSpin();
             } else {
                 TapSpin();
@@ -659,9 +750,13 @@ bool HeadlessPlayer::Play(std::string* why) {
     }
     // Let the last play settle (its popup, a level-up) as a player would; auto-spin is off.
     for (int i = 0; i < 40; ++i) {
-        if (!ConfirmOpenPopup()) {
+        bool stuck = false;
+        if (!FollowTutorial(false, &stuck) && !ConfirmOpenPopup()) {
             host_->RunFor(0.5);
         }
+    }
+    if (tutorial_) {
+        tutorial_->Report();
     }
     return PlaySlots(why);
 }

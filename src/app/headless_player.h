@@ -11,6 +11,10 @@
 #include "economy/currency_value.h"
 #include "host/headless/headless_host.h"
 
+namespace pw {
+class BasePopup;
+}
+
 namespace pw::app {
 
 struct PlayOptions {
@@ -38,10 +42,16 @@ struct PlayOptions {
     std::string serverBinary = PW_SERVER_BINARY;
     // The event name of a card play's line: a spin of the wheel, or a scratched card.
     std::string playEvent = "spin";
+    // A new player is shown the tutorial, and the player follows it.
+    bool tutorial = true;
+    // What the player answers the rating prompt: "yes" (five stars, then rate), "no" (don't
+    // ask again) or "later".
+    std::string rate = "later";
 };
 
 class PlayReporter;
 class OnlineReporter;
+class TutorialFollower;
 
 // Runs the game scenes on a headless host and plays them like a player: presses the spin
 // button (or holds it for auto-spin), confirms popups, waits out the out-of-cards cooldown.
@@ -64,6 +74,8 @@ class HeadlessPlayer {
 
     // Presses the ok (or close) button of the newest fully shown popup; false when none is.
     bool ConfirmOpenPopup();
+    // Answers the rating prompt as the options say; false while its buttons cannot be pressed.
+    bool AnswerRating(BasePopup& popup);
     // Presses an offer's button and waits until its ad has ended.
     void AcceptAdOffer(HostObject& button);
     // Confirms popups as they come until `ready` holds; false after `timeout` seconds.
@@ -82,6 +94,10 @@ class HeadlessPlayer {
     void StartShellReports();
     bool PauseDue() const;
     void PauseIfDue();
+    // Does what the tutorial asks while it holds the screen; true when it did (or waited for
+    // it). `mayPlay`: a tap that plays a card is allowed. False in `stuck` when it stopped.
+    bool FollowTutorial(bool mayPlay, bool* stuck);
+    bool TutorialPlaying() const;
     bool StartOnline(std::string* why);
     bool VisitOfferwall(std::string* why);
     nlohmann::ordered_json BackendTotals();
@@ -91,6 +107,7 @@ class HeadlessPlayer {
     std::unique_ptr<HeadlessHost> host_;
     std::unique_ptr<PlayReporter> reporter_;
     OnlineReporter* onlineReporter_ = nullptr;
+    std::unique_ptr<TutorialFollower> tutorial_;
     int slotsPlayed_ = 0;
     std::size_t pausesDone_ = 0;
     double startedAt_ = 0;

@@ -144,11 +144,20 @@ void AddPlayCommand(CLI::App& root) {
         ->capture_default_str()
         ->check(WholeNumber(0, kMost));
     cmd->add_flag("--auto", opt->autoSpin, "Hold the spin button to switch auto-spin on");
+    cmd->add_flag("--no-tutorial{false}", opt->tutorial,
+                  "Switch the first session's tutorial off (a new player is shown it and the "
+                  "player follows it)");
     cmd->add_option("--ads", opt->ads,
                     "Accept every offer to double a win with an ad and watch each video to the "
                     "end, close it early, or meet no fill")
         ->type_name("watch|skip|nofill")
         ->check(CLI::IsMember({"watch", "skip", "nofill"}));
+    cmd->add_option("--rate", opt->rate,
+                    "What to answer the rating prompt: five stars and rate, don't ask again, or "
+                    "later")
+        ->type_name("yes|no|later")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"yes", "no", "later"}));
     cmd->add_option("--pause-at", opt->pauseAt,
                     "Send the game to the background at these virtual seconds from the start")
         ->type_name("SECONDS");
