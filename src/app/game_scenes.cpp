@@ -9,6 +9,8 @@
 #include "core/runtime_scene_manager.h"
 #include "economy/csv_loading_manager.h"
 #include "host/widgets.h"
+#include "online/face_verification_manager.h"
+#include "online/game_payout_manager.h"
 #include "online/online_manager.h"
 #include "persistence/adjoe_save_manager.h"
 #include "persistence/basic_card_save_manager.h"
@@ -47,6 +49,8 @@ void BuildPreloader(FrameLoop& loop) {
     if (SaveManager::isOnline) {
         Service<OnlineManager>(loop, "OnlineManager");
         Service<TrackingManager>(loop, "TrackingManager");
+        Service<GamePayoutManager>(loop, "GamePayoutManager");
+        Service<FaceVerificationManager>(loop, "FaceVerificationManager");
     }
     Service<InventoryManager>(loop, "InventoryManager");
     Service<PlayerProfileManager>(loop, "PlayerProfileManager");

@@ -7,21 +7,26 @@
 #include "app/game_scenes.h"
 #include "cards/feature_played_result.h"
 #include "cards/levelup_popup_behaviour.h"
+#include "cards/prize_card_visual_item.h"
 #include "core/global_callbacks.h"
 #include "core/runtime_scene_manager.h"
 #include "core/timer_utility.h"
 #include "economy/csv_loading_manager.h"
 #include "economy/currency.h"
 #include "host/log.h"
+#include "online/game_payout_manager.h"
 #include "online/online_manager.h"
+#include "online/paypal_login_behavior.h"
 #include "persistence/basic_card_save_manager.h"
 #include "persistence/inventory_manager.h"
 #include "persistence/local_file_path_assistant.h"
 #include "persistence/lucky_slots_save_manager.h"
+#include "persistence/player_profile_manager.h"
 #include "persistence/prize_card_save_manager.h"
 #include "persistence/save_manager.h"
 #include "persistence/tracking_service.h"
 #include "slots/lucky_slots_machine.h"
+#include "ui/generic_popup_behavior.h"
 #include "ui/popup_factory.h"
 #include "ui/super_win.h"
 #include "ui/victory_popup_behaviour.h"
@@ -214,6 +219,12 @@ bool HeadlessPlayer::Start(std::string* why) {
         return false;
     }
     host_->RunFor(1);
+    if (options_.claim) {
+        if (auto script = FaceVerificationScript::Named(options_.verification)) {
+            host_->scriptedOfferwall().SetFaceVerification(*script);
+        }
+        host_->SetWebViewScript({options_.paypal, 1});
+    }
     reporter_ = std::make_unique<PlayReporter>();
     reporter_->NotePrizes();
     reporter_->Listen(*PopupFactory::instance());
@@ -340,6 +351,9 @@ bool HeadlessPlayer::Play(std::string* why) {
             }
             host_->RunUntil([&] { return reporter_->spins > before; }, 60);
             idle = 0;
+            if (options_.claim) {
+                ClaimPrizes();
+            }
             continue;
         }
         // Something is under way (a spin, a popup animating, auto-spin running its cycle).
@@ -426,6 +440,143 @@ bool HeadlessPlayer::PlaySlots(std::string* why) {
         }
     }
     return true;
+}
+
+namespace {
+
+const char* ResultName(RequestPayoutResult result) {
+    switch (result) {
+        case RequestPayoutResult::OnlineNotInitialized:
+            return "OnlineNotInitialized";
+        case RequestPayoutResult::PaypalLoginFailed:
+            return "PaypalLoginFailed";
+        case RequestPayoutResult::RequestPayoutFailed:
+            return "RequestPayoutFailed";
+        case RequestPayoutResult::PayoutSuccessfull:
+            return "PayoutSuccessfull";
+        case RequestPayoutResult::NotEnoughCurrency:
+            return "NotEnoughCurrency";
+    }
+    return "";
+}
+
+void GoTo(HostObject& canvas, ScreenEnum screen) {
+    for (FeatureButton* button : canvas.GetComponentsInChildren<FeatureButton>(true)) {
+        if (button->index == screen) {
+            button->GoToFeature();
+        }
+    }
+}
+
+}  // namespace
+
+void HeadlessPlayer::ClaimPrizes() {
+    OnlineManager* online = OnlineManager::instance();
+    PrizeCardSaveManager* prizes = PrizeCardSaveManager::instance();
+    GamePayoutManager* payouts = GamePayoutManager::instance();
+    HostObject* canvas = host_->loop().Find("Canvas");
+    if (online == nullptr || !online->isInitialized() || prizes == nullptr || payouts == nullptr ||
+        canvas == nullptr) {
+        return;
+    }
+    const auto covered = [&] {
+        for (const PrizeCardItem& item : prizes->GetAllPrizes()) {
+            if (item.state != PrizeCardState::Claimed && item.units > 0 &&
+                item.units <= online->WalletAmount()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (!covered()) {
+        return;
+    }
+    // The profile screen, filled in as a player would before the first claim.
+    if (PlayerProfileManager* profile = PlayerProfileManager::instance();
+        profile != nullptr && !profile->IsProfileComplete()) {
+        profile->SetAge(30);
+        profile->SetGender(1);
+        profile->SetName("Player");
+    }
+    GoTo(*canvas, ScreenEnum::Payouts);
+    host_->RunFor(1);
+    const auto press = [&](PrizeCardVisualItem& item, const char* path) {
+        HostObject* button = item.gameObject().Find(path);
+        if (button != nullptr && button->activeInHierarchy()) {
+            host_->Click(*button);
+            host_->RunFrames(1);
+            return true;
+        }
+        return false;
+    };
+    // A card is revealed, then claimed; the strip is rebuilt after each claim.
+    bool claimed = false;
+    for (int round = 0; round < 8 && covered(); ++round) {
+        bool acted = false;
+        for (PrizeCardVisualItem* item : canvas->GetComponentsInChildren<PrizeCardVisualItem>()) {
+            const PrizeCardItem card = item->cachedItem;
+            if (card.state == PrizeCardState::ToReveal && press(*item, "Reveal/RevealButton")) {
+                host_->RunFor(8);  // the reveal animation
+                acted = true;
+                break;
+            }
+            if (card.state != PrizeCardState::ToClaim || card.units > online->WalletAmount()) {
+                continue;
+            }
+            const std::size_t before = payouts->attempts().size();
+            if (!press(*item, "ToClaim/ClaimButton")) {
+                continue;
+            }
+            acted = true;
+            // Consent yes, every message ok, until the payout has answered or the check ended.
+            for (int step = 0; step < 600 && payouts->attempts().size() == before; ++step) {
+                auto* factory = PopupFactory::instance();
+                const auto open =
+                    factory != nullptr ? factory->activePopups() : std::vector<BasePopup*>{};
+                auto* consent =
+                    open.empty() ? nullptr : dynamic_cast<GenericPopupBehavior*>(open.back());
+                if (consent != nullptr && consent->yesAction && consent->yesAction->interactable &&
+                    !consent->hiding()) {
+                    host_->Click(consent->yesAction->gameObject());
+                    host_->RunFrames(1);
+                } else if (!ConfirmOpenPopup()) {
+                    host_->RunFor(0.5);
+                    if (open.empty() && step > 20 && payouts->attempts().size() == before &&
+                        !online->gameObject().GetComponent<PaypalLoginBehavior>()) {
+                        break;  // the check ended without a payout (pending, try again, failure)
+                    }
+                }
+            }
+            nlohmann::ordered_json line{
+                {"event", "payout"}, {"card", card.index}, {"units", card.units}};
+            if (payouts->attempts().size() > before) {
+                const auto& attempt = payouts->attempts().back();
+                line["option"] = attempt.option.id.id;
+                line["name"] = GamePayoutManager::GetPayoutNameForOption(attempt.option);
+                line["result"] = ResultName(attempt.result);
+            } else {
+                line["option"] = nullptr;
+                line["result"] = nullptr;
+            }
+            line["wallet"] = online->WalletAmount();
+            Emit(line);
+            while (ConfirmOpenPopup()) {
+            }
+            claimed = true;
+            break;
+        }
+        // One claim per visit: a failed one is tried again after the next spin.
+        if (!acted || claimed) {
+            break;
+        }
+    }
+    for (int i = 0; i < 10; ++i) {
+        if (!ConfirmOpenPopup()) {
+            host_->RunFor(0.2);
+        }
+    }
+    GoTo(*canvas, ScreenEnum::Cards);
+    host_->RunFor(1);
 }
 
 void HeadlessPlayer::Finish() {

@@ -21,6 +21,11 @@ struct PlayOptions {
     std::string dataDir = "Data";
     std::string saveDir = ".prizewheel/save";
     std::string settingsPath = "config/settings.local.json";
+    // Online: claims every prize card the wallet covers, with the identity check answering
+    // `verification` and the PayPal login answered with `paypal` (approve, decline, close).
+    bool claim = false;
+    std::string verification = "verified";
+    std::string paypal = "approve";
 };
 
 class PlayReporter;
@@ -51,6 +56,8 @@ class HeadlessPlayer {
     void TapSpin();
     void HoldSpin();
     bool WaitForCards();
+    // Opens the payouts screen, reveals the next card and claims each one the wallet covers.
+    void ClaimPrizes();
     bool PlaySlots(std::string* why);
 
     PlayOptions options_;

@@ -15,6 +15,7 @@
 #include "app/headless_player.h"
 #include "core/build_settings.h"
 #include "host/date_time.h"
+#include "host/headless/scripted_offerwall.h"
 #include "host/log.h"
 
 namespace pw::app {
@@ -68,6 +69,9 @@ void Run(const PlayOptions& opt) {
         settings->backendHost = opt.backend;
         settings->analyticsHost = opt.backend;
     }
+    if (opt.claim && opt.backend.empty()) {
+        Fail("play: --claim needs --backend (payouts go through the backend)");
+    }
     if (opt.offline && settings->savePassphrase.empty()) {
         Fail(opt.settingsPath + ": \"savePassphrase\" is empty");
     }
@@ -106,6 +110,20 @@ void AddPlayCommand(CLI::App& root) {
     cmd->add_option("--data", opt->dataDir, "Folder of the game tables")->capture_default_str();
     cmd->add_option("--save-dir", opt->saveDir, "Folder of the save file")->capture_default_str();
     cmd->add_option("--settings", opt->settingsPath, "Settings file")->capture_default_str();
+    cmd->add_flag("--claim", opt->claim,
+                  "Online: claim each prize card the wallet covers, printing a payout line");
+    cmd->add_option("--verification", opt->verification,
+                    "What the identity check answers: verified, agree, already-verified, "
+                    "cancelled, pending, review, max-attempts, verify-max-attempts, "
+                    "not-initialized, terms, liveness, error, verify-error")
+        ->capture_default_str()
+        ->check([](const std::string& v) {
+            return pw::FaceVerificationScript::Named(v) ? std::string()
+                                                        : "unknown outcome \"" + v + "\"";
+        });
+    cmd->add_option("--paypal", opt->paypal, "The PayPal login: approve, decline or close")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"approve", "decline", "close"}));
     cmd->callback([opt] {
         if (!opt->start.empty() && !DateTime::ParseIso8601(opt->start)) {
             Fail("--start: not an ISO 8601 moment: " + opt->start);

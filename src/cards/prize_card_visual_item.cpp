@@ -1,5 +1,6 @@
 #include "cards/prize_card_visual_item.h"
 
+#include <set>
 #include <string>
 #include <utility>
 
@@ -32,6 +33,15 @@ void ShowMessage(const std::string& text, PopupAction onOk = {}) {
         factory->ShowSimplePopup("", text, std::move(onOk));
     }
 }
+
+// Cards whose claim runs (identity check, then payout): a second tap, or a second outcome of
+// the check, must never request a second payout for the same card.
+std::set<std::int32_t>& ClaimsRunning() {
+    static std::set<std::int32_t> running;
+    return running;
+}
+
+bool SavedAsClaimed(std::int32_t index);
 
 PrizeCardSaveManager* Prizes() {
     PrizeCardSaveManager* m = PrizeCardSaveManager::instance();
@@ -191,13 +201,21 @@ void PrizeCardVisualItem::Claim() {
     tracking.TrackEvent("payout_attempt", unitsText, "", "");
     tracking.TrackEvent("wallet_size", FormatNumber(WalletService::Current().WalletAmount(), ""),
                         unitsText, "");
+    if (!ClaimsRunning().insert(index).second) {
+        return;
+    }
     // The entry may be rebuilt (or gone) before the outcomes arrive: they carry what they need.
     auto self = ComponentRef<PrizeCardVisualItem>(this);
     IdentityCheck::Current().StartFaceVerification(
         [self, index, units] {
             TrackingService::Current().TrackFaceVerificationAccept(1);
+            if (SavedAsClaimed(index)) {
+                ClaimsRunning().erase(index);
+                return;
+            }
             PayoutService::Current().RequestPerformPayout(
-                units, [self, index, units](RequestPayoutResult result) {
+                units,
+                [self, index, units](RequestPayoutResult result) {
                     if (result != RequestPayoutResult::PayoutSuccessfull) {
                         ShowMessage("Something went wrong while performing the payout.");
                         return;
@@ -207,14 +225,36 @@ void PrizeCardVisualItem::Claim() {
                     }
                     MarkAsClaimed(index, units);
                     ShowMessage("Payout Claimed!");
-                });
+                },
+                [index] { ClaimsRunning().erase(index); });
         },
-        [] { ShowMessage("Face Verification Pending..."); },
-        [] {
+        [index] {
+            ClaimsRunning().erase(index);
+            ShowMessage("Face Verification Pending...");
+        },
+        [index] {
+            ClaimsRunning().erase(index);
             TrackingService::Current().TrackFaceVerificationCancel(1);
             ShowMessage("Face Verification Failed. Please Try Again Later.");
         });
 }
+
+namespace {
+
+bool SavedAsClaimed(std::int32_t index) {
+    const PrizeCardSaveManager* prizes = Prizes();
+    if (prizes == nullptr) {
+        return false;
+    }
+    for (const PrizeCardItem& item : prizes->GetAllPrizes()) {
+        if (item.index == index) {
+            return item.state == PrizeCardState::Claimed;
+        }
+    }
+    return false;
+}
+
+}  // namespace
 
 void PrizeCardVisualItem::MarkAsClaimed(std::int32_t index, std::int32_t units) {
     if (InventoryManager* inventory = InventoryManager::instance()) {

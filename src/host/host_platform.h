@@ -6,6 +6,7 @@
 #include "host/date_time.h"
 #include "host/offerwall_sdk.h"
 #include "host/platform_sdks.h"
+#include "host/web_view.h"
 
 namespace pw {
 
@@ -47,6 +48,8 @@ class HostPlatform {
     virtual AttributionSdk* Attribution() { return nullptr; }
     virtual PushMessagingSdk* PushMessaging() { return nullptr; }
     virtual OfferwallSdk* Offerwall() { return nullptr; }
+    // A new embedded web view, or none on a host without one.
+    virtual std::unique_ptr<EmbeddedWebView> CreateWebView() { return nullptr; }
 
     // Length in seconds of a sound clip, at pitch 1.
     virtual double AudioClipLength(const std::string& clip) const = 0;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 namespace pw::testing {
 namespace {
@@ -48,8 +49,8 @@ const nlohmann::json& Secrets() {
 }  // namespace
 
 BackendProcess::BackendProcess(const std::string& dbPath, const std::string& packageName,
-                               bool assignUserIds)
-    : dbPath_(dbPath), assignUserIds_(assignUserIds) {
+                               bool assignUserIds, std::string economyPath)
+    : dbPath_(dbPath), economyPath_(std::move(economyPath)), assignUserIds_(assignUserIds) {
     settingsPath_ = dbPath + ".settings.json";
     nlohmann::json s = Secrets();
     s["backendHost"] = "http://127.0.0.1:1";
@@ -87,6 +88,10 @@ bool BackendProcess::Launch() {
                                          settingsPath_,    "--access-log", "/dev/null"};
         if (assignUserIds_) {
             args.push_back("--assign-user-ids");
+        }
+        if (!economyPath_.empty()) {
+            args.push_back("--economy");
+            args.push_back(economyPath_);
         }
         std::vector<char*> argv;
         for (auto& a : args) {

@@ -16,7 +16,7 @@ class BackendProcess {
   public:
     // Starts the server on `dbPath` (made when missing); the settings name the host's package.
     BackendProcess(const std::string& dbPath, const std::string& packageName,
-                   bool assignUserIds = false);
+                   bool assignUserIds = false, std::string economyPath = "");
     BackendProcess(const BackendProcess&) = delete;
     BackendProcess& operator=(const BackendProcess&) = delete;
     ~BackendProcess();
@@ -50,6 +50,7 @@ class BackendProcess {
     std::string settingsPath_;
     std::string url_;
     std::string error_;
+    std::string economyPath_;  // the server's built-in economy when empty
     bool assignUserIds_;
     pid_t pid_ = -1;
 };

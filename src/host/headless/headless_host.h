@@ -9,6 +9,7 @@
 
 #include "host/date_time.h"
 #include "host/frame_loop.h"
+#include "host/headless/headless_web_view.h"
 #include "host/headless/scripted_offerwall.h"
 #include "host/headless/scripted_sdks.h"
 #include "host/host_platform.h"
@@ -81,6 +82,9 @@ class HeadlessHost : public HostPlatform {
     ScriptedAttribution& scriptedAttribution() { return attribution_; }
     ScriptedPushMessaging& scriptedPush() { return push_; }
     ScriptedOfferwall& scriptedOfferwall() { return offerwall_; }
+    // What the person does in the web views made from now on, and what every view loaded.
+    void SetWebViewScript(WebViewScript script) { webViewScript_ = std::move(script); }
+    const WebViewRecord& webViews() const { return *webViews_; }
     // Moves the device clock (it may go backwards); the virtual clock keeps running from there.
     void SetDeviceUtc(DateTime utc);
     // Also the length of a clip loaded from an address: the clip is named by its address.
@@ -106,6 +110,9 @@ class HeadlessHost : public HostPlatform {
     AttributionSdk* Attribution() override { return &attribution_; }
     PushMessagingSdk* PushMessaging() override { return &push_; }
     OfferwallSdk* Offerwall() override { return &offerwall_; }
+    std::unique_ptr<EmbeddedWebView> CreateWebView() override {
+        return std::make_unique<HeadlessWebView>(webViewScript_, webViews_);
+    }
     double AudioClipLength(const std::string& clip) const override;
     // Only "file:" addresses of readable local files give a clip; nothing is downloaded.
     std::shared_ptr<const AudioClipRequest> LoadAudioClipAsync(const std::string& address) override;
@@ -126,6 +133,8 @@ class HeadlessHost : public HostPlatform {
     ScriptedAttribution attribution_;
     ScriptedPushMessaging push_;
     ScriptedOfferwall offerwall_;
+    WebViewScript webViewScript_;
+    std::shared_ptr<WebViewRecord> webViews_ = std::make_shared<WebViewRecord>();
     bool quit_ = false;
     std::string deviceId_;
     std::map<std::string, double> clipLengths_;
