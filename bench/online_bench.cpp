@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -128,6 +130,14 @@ Kestrum::testing::SpinEvent Event(int n) {
     return e;
 }
 
+// The main thread's own CPU time: what the frame loop pays, unaffected by other processes on a
+// busy machine (the file write itself runs on a worker).
+double ThreadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 // Timed per batch of 400 events on a fresh queue, so the backup a batch of growth writes is
 // counted and the queue does not grow without end; "per_event" is the time of one.
 void BM_QueueEvent(benchmark::State& state) {
@@ -140,13 +150,13 @@ void BM_QueueEvent(benchmark::State& state) {
             Kestrum::ApiSettings{"http://127.0.0.1:9", "app-1", "key"});
         api->OnApplicationPause(false);
         api->SetUserId("0f8fad5b-d9cb-469f-a165-70867728950e");
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadCpuSeconds();
         for (int i = 0; i < kBatch; ++i) {
             api->AddEvent("wheel.spin", EventType::game_specific, Event(i));
         }
-        const auto end = std::chrono::steady_clock::now();
+        const double end = ThreadCpuSeconds();
         benchmark::DoNotOptimize(api->queuedEvents().data());
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        state.SetIterationTime(end - start);
         LocalFilePathAssistant::WaitForWrites();
     }
     // Seconds per queued event.

@@ -69,6 +69,8 @@ request = function()
 end
 LUA
 
+# Starts a server pinned to its core; its address lands in $started. Not run in a command
+# substitution, so the process is this script's child and the exit trap stops it.
 start() {  # name, command...
   local name=$1; shift
   taskset -c "$server_core" "$@" >"$work/$name.out" 2>"$work/$name.err" &
@@ -77,7 +79,8 @@ start() {  # name, command...
     [ -s "$work/$name.out" ] && break
     sleep 0.1
   done
-  head -n 1 "$work/$name.out"
+  started=$(head -n 1 "$work/$name.out")
+  [ -n "$started" ] || { echo "server_bench: $name did not start" >&2; cat "$work/$name.err" >&2; exit 1; }
 }
 
 prepare() {  # url: the bench user, with a vault deep enough for every transfer
@@ -109,11 +112,14 @@ to_ms() {
 }
 median3() { sort -g | sed -n 2p; }
 
-peer_url=$(start peer build/release/server/bench/prizewheel-server-peer 8)
-sqlite_url=$(start sqlite build/release/server/prizewheel-server --settings "$work/settings.json" \
-  --db "${PW_BENCH_DB_DIR:-$work}/pw-bench-$$.db" --port 0 --threads 8 --access-log "$work/sqlite.access.log")
-pg_url=$(start postgresql build/release/server/prizewheel-server --settings "$work/settings.json" \
-  --db "$PW_TEST_PG_URL" --port 0 --threads 8 --access-log "$work/pg.access.log")
+start peer build/release/server/bench/prizewheel-server-peer 8
+peer_url=$started
+start sqlite build/release/server/prizewheel-server --settings "$work/settings.json" \
+  --db "${PW_BENCH_DB_DIR:-$work}/pw-bench-$$.db" --port 0 --threads 8 --access-log "$work/sqlite.access.log"
+sqlite_url=$started
+start postgresql build/release/server/prizewheel-server --settings "$work/settings.json" \
+  --db "$PW_TEST_PG_URL" --port 0 --threads 8 --access-log "$work/pg.access.log"
+pg_url=$started
 prepare "$sqlite_url"
 prepare "$pg_url"
 

@@ -11,8 +11,8 @@
 #include "split_tables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const pw::ConfigBuilder::Tables tables = pw::fuzzing::SplitIntoTables(
-        std::string_view(reinterpret_cast<const char*>(data), size));
+    const pw::ConfigBuilder::Tables tables =
+        pw::fuzzing::SplitIntoTables(std::string_view(reinterpret_cast<const char*>(data), size));
 
     const pw::ConfigBuild build = pw::ConfigBuilder::Build(tables);
     if (build.ok() != build.error.empty() || build.loggedErrors.size() % 2 != 0) {

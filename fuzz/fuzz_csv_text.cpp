@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <string_view>
 
 #include "economy/csv_exporter.h"
@@ -19,6 +20,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::abort();
             }
         }
+    }
+
+    // Reading row by row with notes gives the same rows, and every note names a line that exists.
+    std::size_t read = 0;
+    const std::size_t lineCount = pw::CSVSplitter::Count(text, '\n') + 1;
+    pw::CSVLoader::ReadCsv(
+        text,
+        [&](const pw::CSVLoader::Names& names, std::span<const std::string_view> cells) {
+            if (read >= rows.size() || cells.size() > names.size() ||
+                rows[read].Count() != cells.size()) {
+                std::abort();
+            }
+            for (std::size_t k = 0; k < cells.size(); ++k) {
+                if (rows[read].Value(k) != cells[k] || rows[read].Name(k) != names[k]) {
+                    std::abort();
+                }
+            }
+            ++read;
+        },
+        [&](const pw::TableLineNote& note) {
+            if (note.line < 1 || note.line > lineCount || note.row > read + 1 ||
+                note.message.empty()) {
+                std::abort();
+            }
+        });
+    if (read != rows.size()) {
+        std::abort();
     }
 
     // The pieces of a split and the separators between them are the whole text again.

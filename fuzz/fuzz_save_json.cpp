@@ -19,6 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const std::string written = pw::WriteJson(*first.value);
+    std::string direct;  // the direct writer must give the same text
+    pw::AppendJsonText(direct, *first.value);
+    if (direct != written) {
+        std::abort();
+    }
     const auto second = pw::ReadSaveObject(written);
     if (!second || pw::WriteJson(*second.value) != written) {
         std::abort();

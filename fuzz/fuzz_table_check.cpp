@@ -8,12 +8,12 @@
 
 #include "economy/config_builder.h"
 #include "economy/csv_loader.h"
-#include "split_tables.h"
 #include "economy/table_checker.h"
+#include "split_tables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const pw::TableChecker::Tables tables = pw::fuzzing::SplitIntoTables(
-        std::string_view(reinterpret_cast<const char*>(data), size));
+    const pw::TableChecker::Tables tables =
+        pw::fuzzing::SplitIntoTables(std::string_view(reinterpret_cast<const char*>(data), size));
 
     const pw::TableSummary summary = pw::TableChecker::Check(tables);
     if (summary.ok() != summary.problems.empty()) {

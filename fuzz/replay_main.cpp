@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
         for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
             if (entry.is_regular_file()) {
                 std::ifstream in(entry.path(), std::ios::binary);
-                inputs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                inputs.emplace_back(std::istreambuf_iterator<char>(in),
+                                    std::istreambuf_iterator<char>());
             }
         }
     }
@@ -45,13 +46,16 @@ int main(int argc, char** argv) {
                     s.insert(s.begin() + static_cast<long>(pos), static_cast<char>(rng()));
                     break;
                 case 1:
-                    if (pos < s.size()) s.erase(pos, 1 + rng() % 16);
+                    if (pos < s.size())
+                        s.erase(pos, 1 + rng() % 16);
                     break;
                 case 2:
-                    if (pos < s.size()) s[pos] = static_cast<char>(rng());
+                    if (pos < s.size())
+                        s[pos] = static_cast<char>(rng());
                     break;
                 default:
-                    if (pos < s.size()) s.resize(pos);
+                    if (pos < s.size())
+                        s.resize(pos);
                     break;
             }
         }

@@ -137,7 +137,7 @@ TEST_F(PlayCommandTest, TheSameSeedAndStartGiveTheSameRunAndASecondRunContinues)
 }
 
 TEST_F(PlayCommandTest, SlotsSpinsArePaidWithSlotsSpinsThenCoins) {
-    const Run run = Play({"--offline", "--spins", "30", "--slots", "12", "--seed", "5", "--start",
+    const Run run = Play({"--offline", "--spins", "30", "--slots", "20", "--seed", "5", "--start",
                           "2026-03-10T09:00:00Z"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const auto slots = run.Events("slots");
@@ -163,7 +163,13 @@ TEST_F(PlayCommandTest, SlotsSpinsArePaidWithSlotsSpinsThenCoins) {
         if (win) {
             EXPECT_EQ(targets, std::vector<int>(3, s["rewardIndex"].get<int>()));
         } else {
-            EXPECT_FALSE(targets[0] == targets[1] && targets[1] == targets[2]);
+            // The shipped table's losing rows are its first three, which show no symbol: a
+            // losing spin stops every reel on one of them and collects nothing.
+            for (int t : targets) {
+                EXPECT_GE(t, 0);
+                EXPECT_LT(t, 3);
+            }
+            EXPECT_EQ(s["collected"], 0);
         }
         // Every spin raises the jackpot by the coin price.
         if (jackpot >= 0) {
@@ -173,7 +179,7 @@ TEST_F(PlayCommandTest, SlotsSpinsArePaidWithSlotsSpinsThenCoins) {
         EXPECT_LE(s["minigame"].get<int>(), 6);  // MaxSlotsMinigameItems of the shipped tables
     }
     const auto stopped = run.Events("slotsStopped");
-    EXPECT_TRUE(slots.size() == 12u || stopped.size() == 1u);
+    EXPECT_TRUE(slots.size() == 20u || stopped.size() == 1u);
     const auto end = run.Events("end");
     ASSERT_EQ(end.size(), 1u);
     EXPECT_EQ(end[0]["slots"], static_cast<int>(slots.size()));
@@ -212,6 +218,53 @@ TEST_F(PlayCommandTest, OnlineAgainstTheBackendTheProfileWalletAndVaultLiveOnThe
     EXPECT_EQ(again["userId"], userId);
     EXPECT_EQ(again["save"]["basic"]["played"].get<int>(),
               end["save"]["basic"]["played"].get<int>() + 3);
+}
+
+// A person presses only what lies on top: a tap never reaches the spin button under a victory
+// popup, so every card is confirmed once and tapping plays the cards auto-spin plays.
+TEST_F(PlayCommandTest, TappingAndAutoSpinPlayTheSameCardsWithTheSameWinsAndCooldowns) {
+    const std::vector<std::string> args{
+        "--offline", "--spins", "120", "--seed", "1", "--start", "2026-03-01T09:00:00Z"};
+    const Run tapped = Play(args);
+    ASSERT_EQ(tapped.exitCode, 0) << tapped.err;
+    fs::remove_all(dir_.path() / "save");
+    std::vector<std::string> autoArgs = args;
+    autoArgs.push_back("--auto");
+    const Run held = Play(autoArgs);
+    ASSERT_EQ(held.exitCode, 0) << held.err;
+
+    const auto rewardIndexes = [](const Run& run) {
+        std::vector<int> out;
+        for (const auto& spin : run.Events("spin")) {
+            out.push_back(spin["rewardIndex"]);
+        }
+        return out;
+    };
+    ASSERT_EQ(rewardIndexes(tapped).size(), 120u);
+    EXPECT_EQ(rewardIndexes(tapped), rewardIndexes(held));
+    // 40 cards per allowance: one cooldown each time it runs out, one super win per round of
+    // the cadence.
+    EXPECT_EQ(tapped.Events("cooldown").size(), 3u);
+    EXPECT_EQ(held.Events("cooldown").size(), 3u);
+    EXPECT_EQ(tapped.Events("superwin").size(), 3u);
+    EXPECT_EQ(held.Events("superwin").size(), 3u);
+}
+
+// Auto-spin is switched off by a press during the last spin asked for, as a person would.
+TEST_F(PlayCommandTest, AutoSpinPlaysExactlyTheSpinsAskedFor) {
+    for (const int spins : {1, 2, 7}) {
+        SCOPED_TRACE(spins);
+        fs::remove_all(dir_.path() / "save");
+        const Run run = Play({"--offline", "--auto", "--spins", std::to_string(spins), "--seed",
+                              "1", "--start", "2026-03-01T09:00:00Z"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.Events("spin").size(), static_cast<std::size_t>(spins));
+        const auto end = run.Events("end");
+        ASSERT_EQ(end.size(), 1u);
+        EXPECT_EQ(end[0]["spins"], spins);
+        EXPECT_EQ(end[0]["save"]["luckySpin"]["played"], spins);
+        EXPECT_EQ(end[0]["save"]["basic"]["available"], 40 - spins);
+    }
 }
 
 TEST_F(PlayCommandTest, RefusesWhatItCannotPlay) {

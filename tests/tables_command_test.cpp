@@ -125,6 +125,8 @@ struct DumpCase {
     const char* file;
     const char* text;
     const char* json;
+    // What stderr says after "warning: FILE: ", line by line.
+    std::vector<std::string> warnings = {};
 };
 
 void PrintTo(const DumpCase& c, std::ostream* os) {
@@ -140,7 +142,11 @@ TEST_P(TablesDumpTest, PrintsRowsAsTheGameReadsThem) {
     WriteFile(file, c.text);
     const ToolRun run = Tool({"dump", file.string()});
     ASSERT_EQ(run.code, 0) << run.err;
-    EXPECT_THAT(run.err, IsEmpty());
+    std::string warnings;
+    for (const auto& warning : c.warnings) {
+        warnings += "warning: " + file.string() + ": " + warning + "\n";
+    }
+    EXPECT_EQ(run.err, warnings);
     EXPECT_EQ(nlohmann::ordered_json::parse(run.out).dump(),
               nlohmann::ordered_json::parse(c.json).dump());
 }
@@ -150,11 +156,29 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Quotes and brackets trimmed, a quoted comma kept, a line without a first cell
         // skipped, a short row ends early.
-        DumpCase{"CommaSeparated", "Fixture.csv",
+        DumpCase{"CommaSeparated",
+                 "Fixture.csv",
                  "Item_Id,Zulu,Alpha\r\n\"[gold]\",2500,\"a,b\"\nsilver,,\n,skipped,\nbronze,7\n",
                  R"([{"Item_Id":"gold","Zulu":"2500","Alpha":"a,b"},
                      {"Item_Id":"silver","Zulu":"","Alpha":""},
-                     {"Item_Id":"bronze","Zulu":"7"}])"},
+                     {"Item_Id":"bronze","Zulu":"7"}])",
+                 {"line 4: the first cell is empty, so the line is skipped",
+                  "line 5: the row is short: 2 cells for 3 columns; \"Alpha\" is left out"}},
+        // An unclosed quote swallows the line feeds before it: no rows, but not silently.
+        DumpCase{"UnclosedQuote",
+                 "Quote.csv",
+                 "Item_Id,Coin\ngold,5\n\"silver,6\n",
+                 "[]",
+                 {"line 1: lines 1-3 read as one line: the file has an odd number of double "
+                  "quotes, so one is never closed",
+                  "line 1: the line has an odd number of double quotes, so its cells do not split "
+                  "where the commas are"}},
+        DumpCase{"TextWithoutLineSeparator",
+                 "NotPackedBinary.txt",
+                 "Item_Id,Coin\ngold,5\n",
+                 "[]",
+                 {"line 1: no line separator (U+2588) anywhere: the whole text reads as the "
+                  "header, so the table has no rows"}},
         // The repeat marker takes the cell above; nothing is trimmed.
         DumpCase{"Packed", "FixtureBinary.txt",
                  "Item_Id\u2551Zulu\u2551Alpha\u2588\"gold\"\u25512500\u2551a,b\u2551\u2588"
@@ -217,7 +241,9 @@ INSTANTIATE_TEST_SUITE_P(
                                   "1\u2551\u2588",
                                   "column \"C\" is number 3"},
                       DumpFailure{"NotUtf8", "Bytes.csv", "Item_Id,Coin\nab\xff\xfe,1\n",
-                                  "not UTF-8 text"}),
+                                  "not UTF-8 text (line 2, byte 16)"},
+                      DumpFailure{"RandomBytesPacked", "NoiseBinary.txt",
+                                  "\x9c\x01\xfa\x88\x00\x13\xe2\x96", "not UTF-8 text (line 1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TablesToolTest, DumpRefusesAFolder) {
@@ -438,6 +464,44 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"StalePackedFile", "General", SetCell(1, "MaxCards", "41"),
                    "GeneralBinary.txt is not the packed form of", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// With the packed files present the game never reads the sources; a fault made in a source
+// must still be named in its own terms (a short row as a short row), before the staleness.
+TEST_F(TablesToolTest, CheckReportsTheSourcesOwnFaultsBeforeTheStalePackedFile) {
+    const fs::path copy = CopyData(true);
+    const fs::path file = copy / "BasicCards.csv";
+    auto sheet = ReadSheet(file);
+    SetCell(5, "Chance", "x")(sheet);
+    sheet.at(8).resize(3);
+    WriteSheet(file, sheet);
+    const ToolRun run = Tool({"check", copy.string()});
+    EXPECT_EQ(run.code, 1);
+    const std::string shortRow =
+        "error: \"Data/BasicCards\" (BasicCards.csv) line 9 (row 8), columns \"ChancePoor\" and "
+        "\"Symbol_Id\": the row is short: 3 cells for 5 columns";
+    const std::string badCell =
+        "error: \"Data/BasicCards\" (BasicCards.csv) row 5, column \"Chance\": \"x\" is not a "
+        "number";
+    const std::string stale = "BasicCardsBinary.txt is not the packed form of";
+    ASSERT_THAT(run.err, HasSubstr(shortRow));
+    ASSERT_THAT(run.err, HasSubstr(badCell));
+    ASSERT_THAT(run.err, HasSubstr(stale));
+    EXPECT_LT(run.err.find(shortRow), run.err.find(badCell));
+    EXPECT_LT(run.err.find(badCell), run.err.find(stale));
+    // The packed file the game reads is sound, so nothing else is blamed.
+    EXPECT_THAT(run.err, HasSubstr("check failed: 5 problems"));
+}
+
+// Without packed files the source is the table; its lost lines fail the check.
+TEST_F(TablesToolTest, CheckFailsOnLinesTheSourceLoses) {
+    const fs::path copy = CopyData(false);
+    const fs::path file = copy / "General.csv";
+    WriteFile(file, ReadFile(file) + ",stray\n");
+    const ToolRun run = Tool({"check", copy.string()});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_THAT(run.err, HasSubstr("error: \"Data/General\" line 3: the first cell is empty, so "
+                                   "the line is skipped"));
+}
 
 }  // namespace
 }  // namespace pw

@@ -41,6 +41,7 @@ std::string& Api::BeginLine(const std::string& name, EventType type) {
 }
 
 void Api::EndLine() {
+    AppendJsonString(escapedCache_.emplace_back(), eventCache.back());
     if (++sinceBackup_ >= maxEvents) {
         WriteBackup(true);
     }
@@ -59,16 +60,20 @@ Task<void> Api::Flush() {
     auto flushGuard = co_await flushingEventsSemaphore.Lock();
     {
         auto cacheGuard = co_await eventCacheSemaphore.Lock();
+        const auto slice = [](std::vector<std::string>& from, std::size_t begin, std::size_t end) {
+            return std::vector<std::string>(std::make_move_iterator(from.begin() + begin),
+                                            std::make_move_iterator(from.begin() + end));
+        };
         for (std::size_t i = 0; i < eventCache.size(); i += maxEvents) {
             const auto end = std::min(eventCache.size(), i + maxEvents);
-            flight_.emplace_back(std::make_move_iterator(eventCache.begin() + i),
-                                 std::make_move_iterator(eventCache.begin() + end));
+            flight_.push_back({slice(eventCache, i, end), slice(escapedCache_, i, end)});
         }
         eventCache.clear();
+        escapedCache_.clear();
     }
     bool failed = false;
     while (!flight_.empty()) {
-        const std::vector<std::string>& batch = flight_.front();
+        const std::vector<std::string>& batch = flight_.front().lines;
         std::size_t size = 13;
         for (const auto& line : batch) {
             size += line.size() + 1;
@@ -108,8 +113,12 @@ Task<void> Api::Flush() {
         }
         Log::Error("Api call [Kestrum.PostEventsResult]: " + std::to_string(response.status));
         auto cacheGuard = co_await eventCacheSemaphore.Lock();
-        eventCache.insert(eventCache.end(), std::make_move_iterator(flight_.front().begin()),
-                          std::make_move_iterator(flight_.front().end()));
+        Batch& failedBatch = flight_.front();
+        eventCache.insert(eventCache.end(), std::make_move_iterator(failedBatch.lines.begin()),
+                          std::make_move_iterator(failedBatch.lines.end()));
+        escapedCache_.insert(escapedCache_.end(),
+                             std::make_move_iterator(failedBatch.escaped.begin()),
+                             std::make_move_iterator(failedBatch.escaped.end()));
         flight_.pop_front();
         failed = true;
     }
@@ -134,38 +143,33 @@ Api::ApiResult Api::ReadSendResult(const WebResponse& response) {
 
 void Api::WriteBackup(bool withInFlight) {
     sinceBackup_ = 0;
-    // An EventFileBackup's JSON, written from the lists where they are rather than a copy.
-    std::size_t size = 0;
-    for (const auto* lines : {&parked_, &eventCache}) {
-        for (const auto& line : *lines) {
-            size += line.size();
+    std::vector<const std::vector<std::string>*> parts = {&parked_};
+    if (withInFlight) {
+        for (const auto& batch : flight_) {
+            parts.push_back(&batch.escaped);
         }
     }
-    for (const auto& batch : flight_) {
-        for (const auto& line : batch) {
-            size += withInFlight ? line.size() : 0;
+    parts.push_back(&escapedCache_);
+    std::size_t size = 8;
+    for (const auto* part : parts) {
+        for (const auto& line : *part) {
+            size += line.size() + 1;
         }
     }
+    // An EventFileBackup's JSON, joined from the stored forms of the lines.
     std::string text;
-    text.reserve(size + size / 4 + 64);  // a line's quotes gain a backslash each
+    text.reserve(size);
     text += "{\"e\":[";
     bool empty = true;
-    const auto add = [&](const std::vector<std::string>& lines) {
-        for (const auto& line : lines) {
+    for (const auto* part : parts) {
+        for (const auto& line : *part) {
             if (!empty) {
                 text += ',';
             }
             empty = false;
-            AppendJsonString(text, line);
-        }
-    };
-    add(parked_);
-    if (withInFlight) {
-        for (const auto& batch : flight_) {
-            add(batch);
+            text += line;
         }
     }
-    add(eventCache);
     text += "]}";
     if (empty) {
         if (backupOnDisk_) {
@@ -201,9 +205,10 @@ Task<void> Api::BackupOrRestore(bool paused) {
         if (!eventCache.empty()) {
             // The queue moves to the file; batches on their way settle by their answer.
             WriteBackup(false);
-            parked_.insert(parked_.end(), std::make_move_iterator(eventCache.begin()),
-                           std::make_move_iterator(eventCache.end()));
+            parked_.insert(parked_.end(), std::make_move_iterator(escapedCache_.begin()),
+                           std::make_move_iterator(escapedCache_.end()));
             eventCache.clear();
+            escapedCache_.clear();
         }
         co_return;
     }
@@ -220,6 +225,11 @@ Task<void> Api::BackupOrRestore(bool paused) {
         co_return;
     }
     eventCache = std::move(backup.value->e);
+    escapedCache_.clear();
+    escapedCache_.reserve(eventCache.size());
+    for (const auto& line : eventCache) {
+        AppendJsonString(escapedCache_.emplace_back(), line);
+    }
     parked_.clear();
     sinceBackup_ = 0;
     LocalFilePathAssistant::DeleteFile(backupFileName, FilePath::CacheFolder);

@@ -131,10 +131,17 @@ class Api {
     std::size_t sinceBackup_ = 0;
     // Whether "fsoc" holds what this run wrote; a successful send then makes it stale.
     bool backupOnDisk_ = false;
-    // Lines the last pause moved to the file and no resume has read back yet.
+    // Each queued line also as the JSON string the backup stores it as, made once when the
+    // line is queued, so a backup only joins texts: escapedCache_[i] is eventCache[i]'s.
+    std::vector<std::string> escapedCache_;
+    // Lines the last pause moved to the file and no resume has read back yet (as stored).
     std::vector<std::string> parked_;
     // The batches of the running flush not yet answered, in order.
-    std::deque<std::vector<std::string>> flight_;
+    struct Batch {
+        std::vector<std::string> lines;
+        std::vector<std::string> escaped;
+    };
+    std::deque<Batch> flight_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -56,6 +56,36 @@ void TrackingManager::OnDestroy() {
     TrackingService::Detach(this);
 }
 
+void TrackingManager::OnEnable() {
+    AdMediationSdk* ads = FrameLoop::Current().platform().AdMediation();
+    if (ads == nullptr || !adListeners_.empty()) {
+        return;
+    }
+    ComponentRef<TrackingManager> self(this);
+    adListeners_.push_back(
+        ads->AddRewardedListener([self](const std::string& placement, const std::string& network) {
+            if (TrackingManager* tracking = self.get()) {
+                tracking->TrackADShow(placement, network);
+                tracking->TrackADFinished(placement, network);
+            }
+        }));
+    adListeners_.push_back(
+        ads->AddClickedListener([self](const std::string& placement, const std::string& network) {
+            if (TrackingManager* tracking = self.get()) {
+                tracking->TrackADClick(placement, network);
+            }
+        }));
+}
+
+void TrackingManager::OnDisable() {
+    if (AdMediationSdk* ads = FrameLoop::Current().platform().AdMediation()) {
+        for (int id : adListeners_) {
+            ads->RemoveListener(id);
+        }
+    }
+    adListeners_.clear();
+}
+
 void TrackingManager::Update() {
     analyticsApi_->Update();
 }
@@ -440,15 +470,17 @@ void TrackingManager::TrackPayoutStatus(
 }
 
 void TrackingManager::TrackFaceVerificationAccept(std::int32_t counter) {
-    FaceVerificationEvent e;
-    e.counter = counter;
-    Send("face_verification.accept.user", EventType::verification, std::move(e));
+    SendFaceVerification("face_verification.accept.user", counter);
 }
 
 void TrackingManager::TrackFaceVerificationCancel(std::int32_t counter) {
+    SendFaceVerification("face_verification.cancel.user", counter);
+}
+
+void TrackingManager::SendFaceVerification(const std::string& name, std::int32_t counter) {
     FaceVerificationEvent e;
     e.counter = counter;
-    Send("face_verification.cancel.user", EventType::verification, std::move(e));
+    Send(name, EventType::verification, std::move(e));
 }
 
 void TrackingManager::TrackEvent(const std::string& name, const std::string& cat,

@@ -85,6 +85,8 @@ class TrackingManager : public ServiceSingleton<TrackingManager>, public Trackin
   protected:
     void OnCreated() override;
     void OnDestroy() override;
+    void OnEnable() override;
+    void OnDisable() override;
     void Update() override;
     void OnApplicationPause(bool paused) override;
 
@@ -101,6 +103,7 @@ class TrackingManager : public ServiceSingleton<TrackingManager>, public Trackin
                          const std::string& action);
     void PublishTyped(AttributionTypedEvent event);
     void PublishOfferwallOpened();
+    void SendFaceVerification(const std::string& name, std::int32_t counter);
     template <class T>
     void Send(const std::string& name, EventType type, T data) {
         analyticsApi_->AddEvent(name, type, std::move(data));
@@ -120,6 +123,7 @@ class TrackingManager : public ServiceSingleton<TrackingManager>, public Trackin
     std::vector<std::array<std::string, 4>> heldDetailed_;
     std::vector<AttributionTypedEvent> heldTyped_;  // typed events never wait; stays empty
     std::unique_ptr<Kestrum::Api> analyticsApi_;
+    std::vector<int> adListeners_;
 };
 
 }  // namespace pw

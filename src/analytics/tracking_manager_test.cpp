@@ -120,6 +120,27 @@ TEST_F(TrackingFixture, AFailedAttributionLeavesThePlayerUnknownAndTheGameOfflin
     EXPECT_FALSE(online().IsLoggedIn());
 }
 
+TEST_F(TrackingFixture, OneRewardNotificationOfTheMediationSdkIsAShowAndAFinish) {
+    StartTracked();
+    ASSERT_TRUE(RunUntilInitialized());
+    Flush();
+    const std::size_t before = Stored().size();
+    ScriptedAdMediation& ads = host().scriptedAdMediation();
+    ads.NotifyRewarded("lucky_spin", "netA");
+    ads.NotifyClicked("bonus", "netB");
+    Flush();
+    const auto events = Stored();
+    ASSERT_EQ(events.size(), before + 3);
+    EXPECT_EQ(events[before].name, "ad.show.user");
+    EXPECT_EQ(events[before + 1].name, "ad.finish.user");
+    EXPECT_EQ(events[before + 1].line["event_data"]["ad_network"], "netA");
+    EXPECT_EQ(events[before + 2].name, "ad.click.user");
+    EXPECT_EQ(events[before + 2].line["event_data"]["ad_placement"], "bonus");
+    // Switched off, the manager listens no more.
+    tracking().gameObject().SetActive(false);
+    EXPECT_EQ(ads.listeners(), 0u);
+}
+
 class TrackingAssignedIdTest : public TrackingFixture {
   protected:
     bool AssignUserIds() const override { return true; }

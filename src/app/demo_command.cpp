@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/command_line.h"
 #include "app/commands.h"
 #include "core/animation_curve_holder.h"
 #include "core/build_settings.h"
@@ -69,8 +70,8 @@ int RunDemo(const DemoOptions& opt) {
     host.RunFrames(1);
 
     std::printf(
-        "The wheel, cards and slots are not playable yet; this tour shows the engine "
-        "underneath them.\n");
+        "The game itself is played with \"prizewheel play\"; this tour shows the engine "
+        "underneath it.\n");
     std::printf("scene stack: Preloader (index %d)\n",
                 static_cast<int>(RuntimeSceneManager::instance()->GetCurrent()));
     std::printf("services:");
@@ -124,11 +125,16 @@ void AddDemoCommand(CLI::App& root) {
     auto opt = std::make_shared<DemoOptions>();
     auto* cmd = root.add_subcommand(
         "demo", "Run the headless host with the core services for two virtual days");
-    cmd->add_option("--settings", opt->settingsPath, "Settings file")->capture_default_str();
+    opt->settingsPath = ProjectFile(opt->settingsPath);
+    cmd->add_option("--settings", opt->settingsPath, "Settings file")
+        ->type_name("FILE")
+        ->capture_default_str();
     cmd->add_option("--hours", opt->hours, "Virtual hours to run")
+        ->type_name("H")
         ->capture_default_str()
-        ->check(CLI::PositiveNumber);
-    cmd->add_option("--start", opt->start, "Device clock at start (ISO 8601; default: now)");
+        ->check(NumberAbove(0));
+    cmd->add_option("--start", opt->start, "Device clock at start (ISO 8601; default: now)")
+        ->type_name("TIME");
     cmd->callback([opt] {
         const int rc = RunDemo(*opt);
         if (rc != 0) {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <system_error>
 #include <utility>
 
 #include "app/game_scenes.h"
@@ -11,8 +13,10 @@
 #include "core/global_callbacks.h"
 #include "core/runtime_scene_manager.h"
 #include "core/timer_utility.h"
+#include "economy/config_builder.h"
 #include "economy/csv_loading_manager.h"
 #include "economy/currency.h"
+#include "host/frame_loop.h"
 #include "host/log.h"
 #include "online/game_payout_manager.h"
 #include "online/online_manager.h"
@@ -172,15 +176,37 @@ int HeadlessPlayer::spinsPlayed() const {
     return reporter_ ? reporter_->spins : 0;
 }
 
+namespace {
+
+// The tables the folder lacks, in either format, by name; empty when it holds all ten.
+std::string MissingTables(const std::filesystem::path& folder) {
+    std::string missing;
+    for (const auto sheet : ConfigBuilder::Sheets) {
+        const std::string name(sheet.substr(sheet.find('/') + 1));
+        if (!FindResourceFile(folder / (name + "Binary")) && !FindResourceFile(folder / name)) {
+            missing += (missing.empty() ? "" : ", ") + name;
+        }
+    }
+    return missing;
+}
+
+}  // namespace
+
 bool HeadlessPlayer::Start(std::string* why) {
     namespace fs = std::filesystem;
     const fs::path data = fs::absolute(options_.dataDir).lexically_normal();
-    if (!fs::is_directory(data) || data.filename() != "Data") {
-        *why = "--data must name a folder called Data that holds the game tables: " + data.string();
+    if (!fs::is_directory(data)) {
+        *why = "--data: " + data.string() + " is not a folder";
+        return false;
+    }
+    if (const std::string missing = MissingTables(data); !missing.empty()) {
+        *why = "--data: " + data.string() + " does not hold the game tables; missing: " + missing;
         return false;
     }
     HeadlessOptions ho;
     ho.resourceRoot = data.parent_path().string();
+    // The tables are read from the folder given, whatever its name.
+    ho.resourceFolders["Data"] = data.string();
     ho.dataPath = fs::absolute(options_.saveDir).string();
     ho.cachePath = (fs::absolute(options_.saveDir) / "cache").string();
     ho.seed = options_.seed;
@@ -231,8 +257,9 @@ bool HeadlessPlayer::Start(std::string* why) {
     return true;
 }
 
-// Presses the button of the newest popup that is fully shown: ok on victories and level-ups,
-// the close button elsewhere.
+// Presses the confirming button of an open popup, as a person can: ok on victories and
+// level-ups, the close button elsewhere, and only a button that is unlocked and not covered
+// (a newer popup's backdrop covers the older ones).
 bool HeadlessPlayer::ConfirmOpenPopup() {
     auto* factory = PopupFactory::instance();
     if (factory == nullptr) {
@@ -253,12 +280,11 @@ bool HeadlessPlayer::ConfirmOpenPopup() {
         if (button == nullptr) {
             button = popup->closeButton.get();
         }
-        if (button != nullptr && button->interactable && button->gameObject().activeInHierarchy()) {
+        if (button != nullptr && button->interactable && host_->CanPress(button->gameObject())) {
             host_->Click(button->gameObject());
             host_->RunFrames(1);
             return true;
         }
-        return false;  // its buttons are still locked; wait for them
     }
     return false;
 }
@@ -292,11 +318,18 @@ std::string HeadlessPlayer::Describe() const {
 
 bool HeadlessPlayer::WheelCanSpin() const {
     SpinningWheel* wheel = Wheel();
-    // Only what a player sees: a shown, idle wheel, cards left and a button to press. (A wheel
-    // shown again draws its next reward when it is pressed.)
+    // Only what a player sees: a shown, idle wheel, cards left and a button to press that no
+    // popup covers. (A wheel shown again draws its next reward when it is pressed.)
     return wheel != nullptr && wheel->gameObject().activeInHierarchy() &&
            !wheel->spinInProgress() && Available() > 0 && wheel->spinButton &&
-           wheel->spinButton->interactable;
+           wheel->spinButton->interactable && host_->CanPress(wheel->spinButton->gameObject());
+}
+
+bool HeadlessPlayer::LastSpinTurningOnAuto(int played) const {
+    SpinningWheel* wheel = Wheel();
+    return options_.autoSpin && SpinningWheel::IsAutoSpin() && played + 1 >= options_.spins &&
+           SpinningWheel::isWheelSpinning && wheel != nullptr && wheel->spinButton &&
+           host_->CanPress(wheel->spinButton->gameObject());
 }
 
 void HeadlessPlayer::TapSpin() {
@@ -333,6 +366,13 @@ bool HeadlessPlayer::Play(std::string* why) {
             idle = 0;
             continue;
         }
+        if (LastSpinTurningOnAuto(before)) {
+            // A press while the last spin asked for turns ends auto-spin, and with the wheel
+            // turning its release starts no spin of its own.
+            TapSpin();
+            idle = 0;
+            continue;
+        }
         if (Available() <= 0 && (Wheel() == nullptr || !Wheel()->spinInProgress())) {
             auto* factory = PopupFactory::instance();
             if (factory == nullptr || factory->activePopups().empty()) {
@@ -344,12 +384,14 @@ bool HeadlessPlayer::Play(std::string* why) {
             }
         }
         if (WheelCanSpin() && (!options_.autoSpin || !SpinningWheel::IsAutoSpin())) {
-            if (options_.autoSpin) {
+            // Auto-spin is held on only while more than one spin is still to be played.
+            if (options_.autoSpin && before + 1 < target) {
                 HoldSpin();
             } else {
                 TapSpin();
             }
-            host_->RunUntil([&] { return reporter_->spins > before; }, 60);
+            host_->RunUntil(
+                [&] { return reporter_->spins > before || LastSpinTurningOnAuto(before); }, 60);
             idle = 0;
             if (options_.claim) {
                 ClaimPrizes();
@@ -363,14 +405,26 @@ bool HeadlessPlayer::Play(std::string* why) {
             return false;
         }
     }
-    // Let the last play settle (its popup, a level-up) as a player would.
+    // Let the last play settle (its popup, a level-up) as a player would; auto-spin is off.
     for (int i = 0; i < 40; ++i) {
         if (!ConfirmOpenPopup()) {
             host_->RunFor(0.5);
         }
     }
-    SpinningWheel::SetIsAutoSpin(false);
     return PlaySlots(why);
+}
+
+bool HeadlessPlayer::ConfirmPopupsUntil(const std::function<bool()>& ready, double timeout) {
+    const double until = host_->now() + timeout;
+    while (!ready()) {
+        if (host_->now() > until || host_->quit()) {
+            return false;
+        }
+        if (!ConfirmOpenPopup()) {
+            host_->RunUntil(ready, 0.25);
+        }
+    }
+    return true;
 }
 
 // Opens the slots window and spins, with slots spins while there are any, then with coins.
@@ -384,11 +438,17 @@ bool HeadlessPlayer::PlaySlots(std::string* why) {
         *why = "the main menu has no canvas";
         return false;
     }
+    HostObject* entry = nullptr;
     for (FeatureButton* button : canvas->GetComponentsInChildren<FeatureButton>(true)) {
         if (button->index == ScreenEnum::LuckySlots) {
-            button->GoToFeature();
+            entry = &button->gameObject();
         }
     }
+    if (entry == nullptr || !ConfirmPopupsUntil([&] { return host_->CanPress(*entry); }, 60)) {
+        *why = "the slots button cannot be pressed";
+        return false;
+    }
+    host_->Click(*entry);
     host_->RunFrames(1);
     LuckySlotsMachine* machine = canvas->GetComponentInChildren<LuckySlotsMachine>(true);
     if (machine == nullptr || !host_->RunUntil([machine] { return machine->buttonsOn(); }, 30)) {
@@ -398,13 +458,6 @@ bool HeadlessPlayer::PlaySlots(std::string* why) {
     InventoryManager* inventory = InventoryManager::instance();
     const std::int32_t price = CsvLoadingManager::instance()->config.luckySlots.coinPrice;
     while (slotsPlayed_ < options_.slots && !host_->quit()) {
-        while (ConfirmOpenPopup()) {
-        }
-        if (!host_->RunUntil([machine] { return machine->buttonsOn() && !machine->spinning(); },
-                             60)) {
-            *why = "the slots machine stopped moving";
-            return false;
-        }
         const bool withSpins = inventory->GetCount(Currency::LuckySlots) > 0;
         if (!withSpins && inventory->GetCount(Currency::Coin) < price) {
             Emit({{"event", "slotsStopped"},
@@ -413,6 +466,15 @@ bool HeadlessPlayer::PlaySlots(std::string* why) {
             break;
         }
         Button* button = withSpins ? machine->spinButton.get() : machine->secondSpinButton.get();
+        // The last win's popup covers the machine until it is confirmed.
+        const auto ready = [&] {
+            return machine->buttonsOn() && !machine->spinning() && button->interactable &&
+                   host_->CanPress(button->gameObject());
+        };
+        if (!ConfirmPopupsUntil(ready, 60)) {
+            *why = "the slots machine stopped moving";
+            return false;
+        }
         host_->Click(button->gameObject());
         if (!host_->RunUntil([machine] { return machine->spinning(); }, 5) ||
             !host_->RunUntil([machine] { return !machine->spinning(); }, 60)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -51,7 +52,11 @@ class HeadlessPlayer {
 
   private:
     bool ConfirmOpenPopup();
+    // Confirms popups as they come until `ready` holds; false after `timeout` seconds.
+    bool ConfirmPopupsUntil(const std::function<bool()>& ready, double timeout);
     bool WheelCanSpin() const;
+    // Auto-spin is on and the last spin asked for turns: the moment to switch auto-spin off.
+    bool LastSpinTurningOnAuto(int played) const;
     std::string Describe() const;
     void TapSpin();
     void HoldSpin();

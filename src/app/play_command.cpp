@@ -1,15 +1,18 @@
 // The headless player: the game on the headless host with virtual time, offline, played by a bot
 // that presses the spin button as a player would and prints what happens as JSON lines.
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <system_error>
 
+#include "app/command_line.h"
 #include "app/commands.h"
 #include "app/game_scenes.h"
 #include "app/headless_player.h"
@@ -96,20 +99,37 @@ void AddPlayCommand(CLI::App& root) {
     cmd->add_flag("--offline", opt->offline,
                   "Play offline: the save lives in the encrypted local file");
     cmd->add_option("--backend", opt->backend,
-                    "Play online against the backend at this address (http://127.0.0.1:PORT)");
+                    "Play online against the backend at this address (http://127.0.0.1:PORT)")
+        ->type_name("URL");
+    constexpr std::int64_t kMost = std::numeric_limits<std::int32_t>::max();
     cmd->add_option("--spins", opt->spins, "Spins to play")
+        ->type_name("N")
         ->capture_default_str()
-        ->check(CLI::NonNegativeNumber);
+        ->check(WholeNumber(0, kMost));
     cmd->add_option("--slots", opt->slots,
                     "Slots spins to play after the wheel's, with slots spins first, then coins")
+        ->type_name("N")
         ->capture_default_str()
-        ->check(CLI::NonNegativeNumber);
+        ->check(WholeNumber(0, kMost));
     cmd->add_flag("--auto", opt->autoSpin, "Hold the spin button to switch auto-spin on");
-    cmd->add_option("--seed", opt->seed, "Seed of the random source")->capture_default_str();
-    cmd->add_option("--start", opt->start, "Device clock at start (ISO 8601; default: now)");
-    cmd->add_option("--data", opt->dataDir, "Folder of the game tables")->capture_default_str();
-    cmd->add_option("--save-dir", opt->saveDir, "Folder of the save file")->capture_default_str();
-    cmd->add_option("--settings", opt->settingsPath, "Settings file")->capture_default_str();
+    cmd->add_option("--seed", opt->seed, "Seed of the random source")
+        ->type_name("N")
+        ->capture_default_str()
+        ->check(AnyWholeNumber());
+    cmd->add_option("--start", opt->start, "Device clock at start (ISO 8601; default: now)")
+        ->type_name("TIME");
+    // Found from the executable's checkout when the working folder has none.
+    opt->dataDir = ProjectFile(opt->dataDir);
+    opt->settingsPath = ProjectFile(opt->settingsPath);
+    cmd->add_option("--data", opt->dataDir, "Folder holding the game tables")
+        ->type_name("DIR")
+        ->capture_default_str();
+    cmd->add_option("--save-dir", opt->saveDir, "Folder of the save file")
+        ->type_name("DIR")
+        ->capture_default_str();
+    cmd->add_option("--settings", opt->settingsPath, "Settings file")
+        ->type_name("FILE")
+        ->capture_default_str();
     cmd->add_flag("--claim", opt->claim,
                   "Online: claim each prize card the wallet covers, printing a payout line");
     cmd->add_option("--verification", opt->verification,

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "app/command_line.h"
 #include "app/commands.h"
 #include "core/build_settings.h"
 #include "persistence/atomic_file.h"
@@ -60,7 +61,10 @@ void AddPassPhraseOptions(CLI::App* cmd, PassPhraseOptions& opt) {
     cmd->add_option("--passphrase-file", opt.passPhraseFile,
                     "File whose first line is the pass phrase (default: \"savePassphrase\" of "
                     "the settings)");
-    cmd->add_option("--settings", opt.settingsPath, "Settings file")->capture_default_str();
+    opt.settingsPath = ProjectFile(opt.settingsPath);
+    cmd->add_option("--settings", opt.settingsPath, "Settings file")
+        ->type_name("FILE")
+        ->capture_default_str();
 }
 
 std::string ReadAll(std::FILE* in) {

@@ -1,22 +1,34 @@
 // Table tools for designers: read a table as the game reads it, pack a spreadsheet export, and
 // check the ten tables together.
+#include <rapidjson/encodings.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/commands.h"
 #include "economy/config_builder.h"
 #include "economy/csv_exporter.h"
 #include "economy/csv_loader.h"
 #include "economy/csv_result.h"
+#include "economy/csv_splitter.h"
 #include "economy/table_checker.h"
+#include "host/frame_loop.h"
 #include "host/invariant.h"
 
 namespace pw::app {
@@ -42,7 +54,18 @@ CsvResult<std::string> ReadText(const fs::path& file) {
     if (!in.is_open()) {
         return CsvResult<std::string>::Fail(file.string() + ": cannot be opened");
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read in one piece at its size: a growing buffer would need twice a large table's size.
+    std::string text;
+    const auto size = fs::file_size(file, ec);
+    if (!ec) {
+        text.resize(size);
+        in.read(text.data(), static_cast<std::streamsize>(size));
+        text.resize(static_cast<std::size_t>(in.gcount()));
+    }
+    // A file that grew while it was read, or whose size the system does not know.
+    if (in) {
+        text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     if (in.bad()) {
         return CsvResult<std::string>::Fail(file.string() + ": cannot be read");
     }
@@ -57,43 +80,129 @@ bool IsPacked(const fs::path& file) {
            stem.compare(stem.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-CsvResult<std::vector<CSVData>> ParseTable(const fs::path& file, std::string_view text) {
-    if (IsPacked(file)) {
-        auto rows = CSVLoader::ParseBinary(text);
-        if (!rows) {
-            rows.error = file.string() + ": " + rows.error;
+// Where the text stops being UTF-8, or npos.
+std::size_t FirstNonUtf8(std::string_view text) {
+    struct Discard {
+        void Put(char) {}
+    } discard;
+    rapidjson::MemoryStream in(text.data(), text.size());
+    while (in.Tell() < text.size()) {
+        const std::size_t at = in.Tell();
+        // Runs of plain ASCII, which is most of a table, eight bytes at a time.
+        std::uint64_t word = 0;
+        if (at + 8 <= text.size() &&
+            (std::memcpy(&word, text.data() + at, 8), (word & 0x8080808080808080ULL) == 0)) {
+            for (int k = 0; k < 8; ++k) {
+                in.Take();
+            }
+        } else if (static_cast<unsigned char>(text[at]) < 0x80) {
+            in.Take();
+        } else if (!rapidjson::UTF8<>::Validate(in, discard)) {
+            return at;
         }
-        return rows;
     }
-    return CsvResult<std::vector<CSVData>>::Ok(CSVLoader::ParseCsv(text));
+    return std::string_view::npos;
 }
 
+// Rows as a JSON array on standard output, one row object per line, written as they come, so that
+// a large table never sits in memory a second time as JSON.
+class JsonRowWriter {
+  public:
+    JsonRowWriter() : writer_(buffer_) { buffer_.Put('['); }
+
+    void Row(const CSVLoader::Names& names, std::span<const std::string_view> cells) {
+        if (keys_.empty()) {
+            // Every row has the same keys; they are escaped once, by the same writer rules.
+            for (const auto& name : names) {
+                rapidjson::StringBuffer key;
+                rapidjson::Writer<rapidjson::StringBuffer> escape(key);
+                escape.String(name.data(), static_cast<rapidjson::SizeType>(name.size()));
+                keys_.emplace_back(key.GetString(), key.GetSize());
+            }
+        }
+        // The array's own punctuation; each row is a complete JSON value of the writer's.
+        if (rows_++ > 0) {
+            buffer_.Put(',');
+        }
+        buffer_.Put('\n');
+        writer_.Reset(buffer_);
+        writer_.StartObject();
+        for (std::size_t k = 0; k < cells.size(); ++k) {
+            writer_.RawValue(keys_[k].data(), keys_[k].size(), rapidjson::kStringType);
+            writer_.String(cells[k].data(), static_cast<rapidjson::SizeType>(cells[k].size()));
+        }
+        writer_.EndObject();
+        if (buffer_.GetSize() >= kFlushAt) {
+            Flush();
+        }
+    }
+
+    void Finish() {
+        if (rows_ > 0) {
+            buffer_.Put('\n');
+        }
+        buffer_.Put(']');
+        buffer_.Put('\n');
+        Flush();
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            Fail(std::string("cannot write standard output: ") + std::strerror(errno));
+        }
+    }
+
+  private:
+    static constexpr std::size_t kFlushAt = 256 * 1024;
+
+    void Flush() {
+        if (std::fwrite(buffer_.GetString(), 1, buffer_.GetSize(), stdout) != buffer_.GetSize()) {
+            Fail(std::string("cannot write standard output: ") + std::strerror(errno));
+        }
+        buffer_.Clear();
+    }
+
+    rapidjson::StringBuffer buffer_;
+    std::vector<std::string> keys_;
+    std::size_t rows_ = 0;
+    rapidjson::Writer<rapidjson::StringBuffer> writer_;
+};
+
+// Rows as the game reads them, and a warning for each line the format skipped or cut.
 void Dump(const TablesOptions& opt) {
     const fs::path file(opt.file);
-    const auto text = ReadText(file);
+    auto text = ReadText(file);
     if (!text) {
         Fail(text.error);
     }
-    const auto rows = ParseTable(file, text.value);
-    if (!rows) {
-        Fail(rows.error);
-    }
-    auto out = nlohmann::ordered_json::array();
-    for (const auto& row : rows.value) {
-        auto object = nlohmann::ordered_json::object();
-        for (const auto& [name, value] : row.Cells()) {
-            object[name] = value;
+    const bool packed = IsPacked(file);
+    if (const auto bad = FirstNonUtf8(text.value); bad != std::string_view::npos) {
+        const std::string_view before = std::string_view(text.value).substr(0, bad);
+        std::size_t line = 1;
+        const std::string_view separator = packed ? CSVLoader::LineSeparator : "\n";
+        for (auto at = before.find(separator); at != std::string_view::npos;
+             at = before.find(separator, at + separator.size())) {
+            ++line;
         }
-        out.push_back(std::move(object));
+        Fail(file.string() + ": not UTF-8 text (line " + std::to_string(line) + ", byte " +
+             std::to_string(bad + 1) + ")");
     }
-    std::string json;
-    try {
-        json = out.dump(2);
-    } catch (const nlohmann::json::type_error& e) {
-        Fail(file.string() + ": not UTF-8 text (" + e.what() + ")");
+    const auto warn = [&file](TableLineNote note) {
+        std::fprintf(stderr, "warning: %s: %s\n", file.string().c_str(), note.Text().c_str());
+    };
+    JsonRowWriter out;
+    const auto row = [&out](const CSVLoader::Names& names,
+                            std::span<const std::string_view> cells) { out.Row(names, cells); };
+    if (packed) {
+        // A table that fails to load is reported before its first row is written.
+        std::string error = CSVLoader::ReadBinary(
+            text.value, [](const auto&, std::span<const std::string_view>) {});
+        if (!error.empty()) {
+            Fail(file.string() + ": " + error);
+        }
+        CSVLoader::ReadBinary(text.value, row, warn);
+    } else {
+        CSVSplitter::RemoveCarriageReturns(text.value);
+        CSVLoader::ReadCsv(text.value, row, warn);
     }
-    std::fwrite(json.data(), 1, json.size(), stdout);
-    std::fputc('\n', stdout);
+    out.Finish();
 }
 
 // Written beside the target and renamed over it, so a failed write leaves the old file intact.
@@ -143,19 +252,6 @@ void Pack(const TablesOptions& opt) {
 
 // --- check ---------------------------------------------------------------------------------
 
-// The extensions the host tries for a resource named without one.
-std::optional<fs::path> FindResource(const fs::path& base) {
-    for (const char* ext : {"", ".csv", ".txt", ".bytes"}) {
-        fs::path candidate = base;
-        candidate += ext;
-        std::error_code ec;
-        if (fs::is_regular_file(candidate, ec)) {
-            return candidate;
-        }
-    }
-    return std::nullopt;
-}
-
 TableProblem WholeTable(std::string_view table, std::string message) {
     TableProblem problem;
     problem.table = table;
@@ -169,59 +265,118 @@ struct Source {
     std::string note;
 };
 
+// The tables of a folder as the game reads them, and the faults of their files.
+struct Loaded {
+    TableChecker::Tables tables;  // what the game reads: the packed file when there is one
+    TableChecker::LoadErrors errors;
+    // The comma-separated sources of the tables whose packed file differs from them.
+    TableChecker::Tables editedSources;
+    std::vector<TableProblem> sourceLines;  // lines the comma-separated sources lose
+    std::vector<TableProblem> stale;
+    std::vector<TableProblem> packedLines;  // lines the packed files lose
+    std::vector<Source> sources;
+};
+
+std::vector<TableLineNote> Collect(std::vector<CSVData>& rows, std::string_view text, bool packed,
+                                   std::string* error) {
+    std::vector<TableLineNote> notes;
+    const auto note = [&notes](TableLineNote n) { notes.push_back(std::move(n)); };
+    const auto ignore = [](const CSVLoader::Names&, std::span<const std::string_view>) {};
+    if (packed) {
+        auto parsed = CSVLoader::ParseBinary(text);
+        if (!parsed) {
+            *error = parsed.error;
+            return notes;
+        }
+        rows = std::move(parsed.value);
+        CSVLoader::ReadBinary(text, ignore, note);
+    } else {
+        rows = CSVLoader::ParseCsv(text);
+        CSVLoader::ReadCsv(text, ignore, note);
+    }
+    return notes;
+}
+
 // The game prefers the packed resource and falls back to the comma-separated one.
-void LoadTable(const fs::path& dir, std::string_view table, TableChecker::Tables& tables,
-               TableChecker::LoadErrors& errors, std::vector<TableProblem>& stale,
-               std::vector<Source>& sources) {
+void LoadTable(const fs::path& dir, std::string_view table, Loaded& out) {
     const std::string name(table.substr(table.find('/') + 1));
-    const auto packedFile = FindResource(dir / (name + "Binary"));
-    const auto csvFile = FindResource(dir / name);
+    const auto packedFile = FindResourceFile(dir / (name + "Binary"));
+    const auto csvFile = FindResourceFile(dir / name);
     Source source{std::string(table), "", ""};
     if (!packedFile && !csvFile) {
-        errors.emplace(table, "no table file: neither " + (dir / (name + "Binary")).string() +
-                                  "[.txt] nor " + (dir / name).string() + "[.csv]");
-        sources.push_back(std::move(source));
+        out.errors.emplace(table, "no table file: neither " + (dir / (name + "Binary")).string() +
+                                      "[.txt] nor " + (dir / name).string() + "[.csv]");
+        out.sources.push_back(std::move(source));
         return;
     }
+
+    // The source a designer edits comes first: its own faults, whether or not it ships.
+    std::vector<CSVData> csvRows;
+    std::optional<std::string> csvText;
+    std::string csvError;
+    if (csvFile) {
+        auto text = ReadText(*csvFile);
+        if (text) {
+            csvText = std::move(text.value);
+            const auto notes = Collect(csvRows, *csvText, false, nullptr);
+            const auto lines = TableChecker::LineProblems(
+                table, packedFile ? csvFile->filename().string() : "", notes);
+            out.sourceLines.insert(out.sourceLines.end(), lines.begin(), lines.end());
+        } else {
+            csvError = text.error;
+        }
+    }
+
     const fs::path& file = packedFile ? *packedFile : *csvFile;
     source.file = file.string();
-    const auto text = ReadText(file);
-    if (!text) {
-        errors.emplace(table, text.error);
-        sources.push_back(std::move(source));
+    if (!packedFile) {
+        if (!csvText) {
+            out.errors.emplace(table, csvError);
+        } else {
+            out.tables.emplace(table, std::move(csvRows));
+            source.note = "comma-separated";
+        }
+        out.sources.push_back(std::move(source));
         return;
     }
-    if (packedFile) {
-        auto rows = CSVLoader::ParseBinary(text.value);
-        if (!rows) {
-            errors.emplace(table, file.string() + ": " + rows.error);
-            sources.push_back(std::move(source));
-            return;
-        }
-        tables.emplace(table, std::move(rows.value));
-        source.note = "packed";
-        if (csvFile) {
-            // The game never reads the source when the packed file is there, so an edit to the
-            // source that was not packed again would silently not ship.
-            const auto csv = ReadText(*csvFile);
-            const auto repacked = csv ? CSVExporter::Pack(csv.value) : CsvResult<std::string>{};
-            if (!csv || !repacked) {
-                stale.push_back(WholeTable(
-                    table, csvFile->string() + ": " + (csv ? repacked.error : csv.error)));
-            } else if (repacked.value != text.value) {
-                stale.push_back(WholeTable(table, file.string() + " is not the packed form of " +
+
+    const auto text = ReadText(file);
+    if (!text) {
+        out.errors.emplace(table, text.error);
+        out.sources.push_back(std::move(source));
+        return;
+    }
+    std::vector<CSVData> rows;
+    std::string error;
+    const auto notes = Collect(rows, text.value, true, &error);
+    if (!error.empty()) {
+        out.errors.emplace(table, file.string() + ": " + error);
+        out.sources.push_back(std::move(source));
+        return;
+    }
+    const auto lines =
+        TableChecker::LineProblems(table, csvFile ? file.filename().string() : "", notes);
+    out.packedLines.insert(out.packedLines.end(), lines.begin(), lines.end());
+    out.tables.emplace(table, std::move(rows));
+    source.note = "packed";
+    if (csvFile) {
+        // The game never reads the source when the packed file is there, so an edit to the
+        // source that was not packed again would silently not ship.
+        const auto repacked =
+            csvText ? CSVExporter::Pack(*csvText) : CsvResult<std::string>::Fail(csvError);
+        if (!repacked) {
+            out.stale.push_back(WholeTable(table, csvFile->string() + ": " + repacked.error));
+        } else if (repacked.value != text.value) {
+            out.stale.push_back(WholeTable(table, file.string() + " is not the packed form of " +
                                                       csvFile->string() +
                                                       "; run: prizewheel tables pack " +
                                                       csvFile->string() + " -o " + file.string()));
-            } else {
-                source.note = "packed, current with " + csvFile->filename().string();
-            }
+            out.editedSources.emplace(table, std::move(csvRows));
+        } else {
+            source.note = "packed, current with " + csvFile->filename().string();
         }
-    } else {
-        tables.emplace(table, CSVLoader::ParseCsv(text.value));
-        source.note = "comma-separated";
     }
-    sources.push_back(std::move(source));
+    out.sources.push_back(std::move(source));
 }
 
 std::string Fixed(double value, int decimals = 2) {
@@ -424,17 +579,36 @@ void Check(const TablesOptions& opt) {
     if (!fs::is_directory(dir, ec)) {
         Fail(opt.dir + ": not a folder");
     }
-    TableChecker::Tables tables;
-    TableChecker::LoadErrors errors;
-    std::vector<TableProblem> stale;
-    std::vector<Source> sources;
+    Loaded loaded;
     for (const auto table : ConfigBuilder::Sheets) {
-        LoadTable(dir, table, tables, errors, stale, sources);
+        LoadTable(dir, table, loaded);
     }
-    TableSummary summary = TableChecker::Check(tables, errors);
-    summary.problems.insert(summary.problems.begin(), stale.begin(), stale.end());
+    TableSummary summary = TableChecker::Check(loaded.tables, loaded.errors);
 
-    PrintSummary(opt.dir, sources, summary);
+    // Faults a designer made in the sources come before what packing them again would mend.
+    std::vector<TableProblem> problems = loaded.sourceLines;
+    if (!loaded.editedSources.empty()) {
+        // The edited sources checked with the tables they are read with.
+        TableChecker::Tables withEdits = loaded.tables;
+        for (auto& [table, rows] : loaded.editedSources) {
+            withEdits.insert_or_assign(table, rows);
+        }
+        for (auto problem : TableChecker::Check(withEdits, loaded.errors).problems) {
+            const auto it = loaded.editedSources.find(problem.table);
+            if (it == loaded.editedSources.end()) {
+                continue;
+            }
+            const std::string name = problem.table.substr(problem.table.find('/') + 1);
+            problem.source = name + ".csv";
+            problems.push_back(std::move(problem));
+        }
+    }
+    problems.insert(problems.end(), loaded.stale.begin(), loaded.stale.end());
+    problems.insert(problems.end(), loaded.packedLines.begin(), loaded.packedLines.end());
+    problems.insert(problems.end(), summary.problems.begin(), summary.problems.end());
+    summary.problems = std::move(problems);
+
+    PrintSummary(opt.dir, loaded.sources, summary);
     std::fflush(stdout);
     if (!summary.ok()) {
         for (const auto& problem : summary.problems) {
@@ -465,6 +639,7 @@ void AddTablesCommand(CLI::App& root) {
 
     auto* check = tables->add_subcommand(
         "check", "Check the ten tables of a folder together and summarise the balance");
+    opt->dir = ProjectFile(opt->dir);
     check->add_option("DIR", opt->dir, "Folder holding the tables")->capture_default_str();
     check->callback([opt] { Check(*opt); });
 }

@@ -65,6 +65,7 @@ void CardContainer::OnDisable() {
 FrameRoutine CardContainer::StartUp() {
     co_await Until{[] { return BasicCards() != nullptr; }};
     co_await Until{[] { return Configuration() != nullptr; }};
+    cooldownStarted_ = BasicCards()->GetAvailable() <= 0;
     co_await BuildStack();
 }
 
@@ -101,9 +102,11 @@ FrameRoutine CardContainer::Rebuild() {
     co_await Seconds{1};
     co_await BuildStack();
     // A level-up on the last card moves on to no next card; without this the player would be
-    // left with no cards, no wheel and no cooldown until the next start.
+    // left with no cards, no wheel and no cooldown until the next start. A cooldown already
+    // started (a level-up while out of cards) keeps its end: the player waits for that one.
+    // (The saved end alone cannot tell: a device clock set back leaves a spent end ahead.)
     BasicCardSaveManager* basic = BasicCards();
-    if (basic != nullptr && basic->GetAvailable() <= 0) {
+    if (basic != nullptr && basic->GetAvailable() <= 0 && !cooldownStarted_) {
         ShowNextCard();
     }
 }
@@ -160,6 +163,7 @@ void CardContainer::RemoveTopCard() {
 }
 
 void CardContainer::OnCardPlayed(FeaturePlayedResult playResult) {
+    cooldownStarted_ = false;
     if (BasicCardSaveManager* basic = BasicCards()) {
         basic->AddAvailable(-1);
         basic->AddPlayed(1);
@@ -302,6 +306,7 @@ FrameRoutine CardContainer::NextCardAfterFrame() {
     co_await EndOfFrame{};
     BasicCardSaveManager* basic = BasicCards();
     if (basic == nullptr || basic->GetAvailable() <= 0) {
+        cooldownStarted_ = true;
         GlobalCallbacks::OutOfCardsDlg.NotifyAction();
     } else {
         ActivateWheel();
@@ -309,6 +314,7 @@ FrameRoutine CardContainer::NextCardAfterFrame() {
 }
 
 void CardContainer::ActivateWheel() {
+    cooldownStarted_ = false;
     GlobalCallbacks::OnShowLuckyWheel.NotifyAction();
 }
 

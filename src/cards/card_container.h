@@ -69,6 +69,9 @@ class CardContainer : public ServiceSingleton<CardContainer> {
     const CardTemplate* TemplateForTier(std::int32_t tier) const;
 
     RoutineId rebuild_;
+    // The empty allowance's cooldown has been started (or was saved): from the out-of-cards
+    // announcement, or a start with no cards, until a card is played or the wheel comes back.
+    bool cooldownStarted_ = false;
 };
 
 }  // namespace pw

@@ -15,6 +15,7 @@
 #include "core/timer_utility.h"
 #include "persistence/inventory_manager.h"
 #include "persistence/prize_card_save_manager.h"
+#include "persistence/protected_values.h"
 #include "testing/service_fakes.h"
 #include "ui/super_win.h"
 
@@ -221,6 +222,54 @@ TEST_F(CardContainerTest, ALevelUpOnTheLastCardStartsTheCooldownOnceTheStackIsRe
     EXPECT_EQ(Basic().available, 20);
     EXPECT_EQ(events_.showWheel, 1);
 }
+
+TEST_F(CardContainerTest, ALevelUpWhileOutOfCardsKeepsTheRunningCooldown) {
+    // Out of cards with 45 minutes to wait, and the coins for the next tier already there.
+    const DateTime end = TimerUtility::CurrentTime() + TimeSpan::FromSeconds(2700);
+    StartCards([end](SaveObject& save) {
+        save.basic.available = 0;
+        save.basic.refresh = end.Ticks();
+        save.inventory.items[Currency::Coin] = ProtectedDouble(150);
+    });
+    EXPECT_EQ(Basic().tier, 1);
+    EXPECT_TRUE(PlaceholderShown());
+    host().RunFor(5);  // the stack has been rebuilt for the new tier
+    EXPECT_EQ(Basic().refresh, end.Ticks());
+    EXPECT_EQ(events_.outOfCards, 0);
+    EXPECT_TRUE(PlaceholderShown());
+    ExpectCountdown(end);
+    // The cooldown ends when it always would have, and play goes on.
+    host().RunFor(2700 - 15);
+    EXPECT_EQ(Basic().available, 0);
+    host().RunFor(15);
+    EXPECT_EQ(Basic().available, 20);
+    EXPECT_FALSE(PlaceholderShown());
+    EXPECT_EQ(events_.showWheel, 1);
+    EXPECT_EQ(events_.outOfCards, 0);
+}
+
+// Where the last cooldown's end lies when this allowance's last card levels up: behind, or,
+// with the device clock set back since, still ahead. Either way the card starts its own.
+class LastCardLevelUpTest : public CardContainerTest,
+                            public ::testing::WithParamInterface<double> {};
+
+TEST_P(LastCardLevelUpTest, ALevelUpOnTheLastCardStartsItsOwnCooldown) {
+    const double endIn = GetParam();
+    StartCards([endIn](SaveObject& save) {
+        save.basic.available = 1;
+        save.basic.refresh = (TimerUtility::CurrentTime() + TimeSpan::FromSeconds(endIn)).Ticks();
+    });
+    Play({{Currency::Coin, 150}});
+    Confirm();
+    host().RunFor(3);
+    EXPECT_EQ(Basic().tier, 1);
+    EXPECT_EQ(events_.outOfCards, 1);
+    const DateTime refresh(Basic().refresh);
+    EXPECT_GT(refresh, TimerUtility::CurrentTime() + TimeSpan::FromSeconds(3590));
+    EXPECT_TRUE(PlaceholderShown());
+}
+
+INSTANTIATE_TEST_SUITE_P(LastEnd, LastCardLevelUpTest, ::testing::Values(-86400.0, 1800.0));
 
 TEST_F(CardContainerTest, TheLastCardEndsInOneOutOfCardsAndACountdownThatRefills) {
     StartCards([](SaveObject& save) { save.basic.available = 1; });

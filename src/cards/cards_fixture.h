@@ -87,6 +87,8 @@ class CardsFixture : public FeatureSaveFixture {
         factory_ = &BuildPopupFactory(loop(), canvas);
         HostObject& window = loop().CreateObject("CardsWindow", &canvas);
         screen_ = BuildCardsScreen(loop(), window);
+        // Popups draw above the screens, as in the main menu.
+        factory_->gameObject().SetAsLastSibling();
         events_.Listen();
 
         // A player already set up today, so loading resets nothing the test prepares.

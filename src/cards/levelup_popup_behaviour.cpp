@@ -104,8 +104,8 @@ LevelupPopupBehaviour* ShowLevelupPopup(PopupFactory& factory, std::int32_t newL
     popup->InitData(newLevel, coinsNeeded, prevPrize, topPrize);
     popup->DoAnimation();
     if (Button* ok = popup->okAction.get()) {
-        ok->onClick.AddListener(
-            [self = ComponentRef<LevelupPopupBehaviour>(popup), finish = std::move(onFinish)] {
+        popup->BindForShowing(
+            *ok, [self = ComponentRef<LevelupPopupBehaviour>(popup), finish = std::move(onFinish)] {
                 // Closed first, so a second level-up's popup opens over nothing.
                 if (LevelupPopupBehaviour* shown = self.get()) {
                     shown->DisableObject();

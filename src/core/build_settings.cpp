@@ -1,13 +1,15 @@
 #include "core/build_settings.h"
 
-#include "host/web_request.h"
-
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
+
+#include "host/web_request.h"
 
 namespace pw {
 namespace {
@@ -67,7 +69,11 @@ std::optional<BuildSettings> BuildSettings::Load(const std::string& path, std::s
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         if (error) {
-            *error = "cannot read settings file " + path + " (run scripts/setup)";
+            // The absolute name says which folder was looked in.
+            std::error_code ec;
+            const auto where = std::filesystem::absolute(path, ec);
+            *error = "cannot read settings file " + (ec ? path : where.string()) +
+                     " (run scripts/setup, or name the file with --settings)";
         }
         return std::nullopt;
     }

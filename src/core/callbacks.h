@@ -122,7 +122,13 @@ class DelegateHolder : public RemovableDelegate {
         }
     }
 
-    void UnregisterAll() override { delegateCallback.clear(); }
+    // Empty, the holder leaves the list of holders with callbacks, whoever emptied it.
+    void UnregisterAll() override {
+        if (!delegateCallback.empty()) {
+            delegateCallback.clear();
+            CallbacksHolder::UnregisterDelegate(this);
+        }
+    }
 
     ~DelegateHolder() override {
         if (!delegateCallback.empty()) {

@@ -124,6 +124,34 @@ TEST_F(CallbacksTest, AHolderThatGoesAwayLeavesTheList) {
     GlobalCallbacks::UnregisterAll();  // must not touch the gone holder
 }
 
+TEST_F(CallbacksTest, AHolderEmptiedByItsOwnUnregisterAllLeavesTheListUntilItListensAgain) {
+    const auto timesListed = [](RemovableDelegate* h) {
+        const auto& all = CallbacksHolder::allDelegates();
+        return std::count(all.begin(), all.end(), h);
+    };
+    Listener a{&log, "a"};
+    {
+        GenericVoidDelegate<int> owned;
+        owned.Register(&a, &Listener::OnValue);
+        owned.UnregisterAll();
+        EXPECT_EQ(timesListed(&owned), 0);
+        owned.UnregisterAll();  // already empty
+        owned.Register(&a, &Listener::OnValue);
+        owned.Register(&a, &Listener::OnValueRef);
+        EXPECT_EQ(timesListed(&owned), 1);
+        owned.NotifyAction(3);
+        EXPECT_EQ(log, (std::vector<std::string>{"a3", "a&3"}));
+        owned.UnregisterAll();
+    }
+    // The holder is gone: silencing every holder must not reach into it.
+    EXPECT_TRUE(CallbacksHolder::allDelegates().empty());
+    GlobalCallbacks::LevelupDlg.Register(&a, &Listener::OnEvent);
+    GlobalCallbacks::UnregisterAll();
+    EXPECT_TRUE(CallbacksHolder::allDelegates().empty());
+    GlobalCallbacks::LevelupDlg.NotifyAction();
+    EXPECT_EQ(log.size(), 2u);
+}
+
 TEST(FeatureLabels, EveryScreenHasItsButtonLabel) {
     const std::pair<ScreenEnum, const char*> cases[] = {
         {ScreenEnum::Invalid, ""},          {ScreenEnum::Cards, "Wheel"},

@@ -203,7 +203,7 @@ class Builder {
             !Required<Int32Cell>(place, "MaxSlotsMinigameItems", general.maxSlotsMinigameItems)) {
             return false;
         }
-        const std::string& prize = place.row["SlotsMinigamePrize"];
+        const std::string_view prize = place.row["SlotsMinigamePrize"];
         const ItemData* item = FindItem(prize);
         if (item == nullptr) {
             return Fail(place.Cell("SlotsMinigamePrize") + ": no item " + Quoted(prize) + " in " +
@@ -258,7 +258,7 @@ class Builder {
                 continue;
             }
             VictoryTier tier;
-            const std::string& name = place.row["VictoryType"];
+            const std::string_view name = place.row["VictoryType"];
             const auto type = ParseVictoryType(name);
             if (!type) {
                 return Fail(place.Cell("VictoryType") + ": " + Quoted(name) +
@@ -276,7 +276,7 @@ class Builder {
     // One reward row, or none with the reason it is skipped.
     std::optional<RewardData> Reward(const Place& place, std::string* reason) const {
         RewardData reward;
-        const std::string& id = place.row["Item_Id"];
+        const std::string_view id = place.row["Item_Id"];
         const ItemData* item = FindItem(id);
         if (item == nullptr) {
             *reason = place.Cell("Item_Id") + ": no item " + Quoted(id) + " in " +
@@ -298,7 +298,7 @@ class Builder {
         reward.chance = *chance;
         reward.chanceB = FloatCell::Parse(place.row["ChancePoor"]).value_or(0.0f);
         reward.publicChance = reward.chance;
-        const std::string& symbol = place.row["Symbol_Id"];
+        const std::string_view symbol = place.row["Symbol_Id"];
         if (!symbol.empty()) {
             const auto parsed = ParseSymbolType(symbol);
             if (!parsed) {
@@ -360,7 +360,7 @@ class Builder {
         }
         for (std::size_t i = 0; i < rows->size(); ++i) {
             const Place place{ConfigBuilder::BasicCardsFtueSheet, i, (*rows)[i]};
-            const std::string& id = place.row["Item_Id"];
+            const std::string_view id = place.row["Item_Id"];
             if (const ItemData* item = FindItem(id)) {
                 out_.config.basicCardRewards_FTUE.push_back(*item);
             } else {

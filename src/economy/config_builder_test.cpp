@@ -82,7 +82,7 @@ CSVData Without(const CSVData& row, std::string_view column) {
     CSVData out;
     for (const auto& [name, value] : row.Cells()) {
         if (name != column) {
-            out.Set(name, value);
+            out.Set(name, std::string(value));
         }
     }
     return out;

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "economy/csv_loader.h"
+
 namespace pw {
 namespace {
 
@@ -45,6 +47,22 @@ TEST(CSVDataTest, NamesAreCaseSensitive) {
     CSVData row;
     row.Set("coin", "1");
     EXPECT_EQ(row["Coin"], "");
+}
+
+// Loaded rows share their table's store; changing one row must not change its neighbours.
+TEST(CSVDataTest, ChangingALoadedRowLeavesTheOthersAlone) {
+    auto rows = CSVLoader::ParseCsv("A,B\n1,2\n3\n");
+    ASSERT_EQ(rows.size(), 2u);
+    CSVData copy = rows[0];
+    copy.Set("A", "changed");
+    rows[1].Set("B", "added");
+    rows[1].Set("C", "new");
+    EXPECT_EQ(rows[0]["A"], "1");
+    EXPECT_EQ(copy["A"], "changed");
+    EXPECT_EQ(copy["B"], "2");
+    EXPECT_THAT(rows[1].Keys(), ElementsAre("A", "B", "C"));
+    EXPECT_EQ(rows[1]["B"], "added");
+    EXPECT_THAT(rows[0].Keys(), ElementsAre("A", "B"));
 }
 
 }  // namespace

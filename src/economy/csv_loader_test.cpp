@@ -3,7 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <ostream>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "economy/csv_test_support.h"
@@ -153,6 +157,99 @@ TEST(CSVLoaderCsv, TextsWithoutRows) {
         EXPECT_THAT(CSVLoader::ParseCsv(text), IsEmpty()) << ::testing::PrintToString(text);
     }
 }
+
+// Notes on what a format loses. Each case gives a text and the notes it must raise, as "line N:
+// message" (or "line N (row R): message"), in order; reading with notes gives the same rows.
+
+struct NoteCase {
+    const char* name;
+    bool packed;
+    std::string text;
+    std::vector<std::string> notes;
+};
+
+void PrintTo(const NoteCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CSVLoaderNotes : public ::testing::TestWithParam<NoteCase> {};
+
+TEST_P(CSVLoaderNotes, NameEveryLineSkippedOrCut) {
+    const auto& c = GetParam();
+    std::vector<std::string> notes;
+    std::vector<CSVData> rows;
+    const auto note = [&notes](TableLineNote n) {
+        notes.push_back(n.row > 0 ? "line " + std::to_string(n.line) + " (row " +
+                                        std::to_string(n.row) + "): " + n.message
+                                  : n.Text());
+    };
+    auto sheet = std::make_shared<CSVData::Sheet>();
+    const auto row = [&rows](const CSVData::Names& names, std::span<const std::string_view> cells) {
+        CSVData out;
+        for (std::size_t k = 0; k < cells.size(); ++k) {
+            out.Set(names[k], std::string(cells[k]));
+        }
+        rows.push_back(out);
+    };
+    if (c.packed) {
+        EXPECT_EQ(CSVLoader::ReadBinary(c.text, row, note), "");
+        EXPECT_EQ(rows, CSVLoader::ParseBinary(c.text).value);
+    } else {
+        CSVLoader::ReadCsv(c.text, row, note);
+        EXPECT_EQ(rows, CSVLoader::ParseCsv(c.text));
+    }
+    EXPECT_EQ(notes, c.notes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, CSVLoaderNotes,
+    ::testing::Values(
+        NoteCase{"CleanCsvHasNone", false, "A,B\r\n1,2\r\n\"x,\ny\",3\r\n", {}},
+        NoteCase{"ShortAndLongRows",
+                 false,
+                 "A,B,C\n1,2,3\n4\n5,6,7,8,9\n",
+                 {"line 3 (row 2): the row is short: 1 cell for 3 columns; \"B\" and \"C\" are "
+                  "left out",
+                  "line 4 (row 3): the row has 5 cells for 3 columns; 2 extra cells are dropped"}},
+        NoteCase{"SkippedLines",
+                 false,
+                 "A,B\n,1\n\n2,3\n",
+                 {"line 2: the first cell is empty, so the line is skipped",
+                  "line 3: the line is empty and is skipped"}},
+        // A quoted line feed is one cell; the lines after it keep the file's numbers.
+        NoteCase{"NumbersCountQuotedLineFeeds",
+                 false,
+                 "A,B\n\"two\nlines\",1\n3\n",
+                 {"line 4 (row 2): the row is short: 1 cell for 2 columns; \"B\" is left out"}},
+        NoteCase{"UnclosedQuote",
+                 false,
+                 "A,B\n1,2\n\"3,4\n",
+                 {"line 1: lines 1-3 read as one line: the file has an odd number of double "
+                  "quotes, so one is never closed",
+                  "line 1: the line has an odd number of double quotes, so its cells do not split "
+                  "where the commas are"}},
+        NoteCase{"RepeatedHeaderName",
+                 false,
+                 "A,B,A\n1,2,3\n",
+                 {"line 1: the column \"A\" appears twice in the header; the later cell wins"}},
+        NoteCase{"CleanPackedHasNone", true, Packed("A|B#1|2|#\u2248|3|#"), {}},
+        NoteCase{
+            "NoLineSeparator",
+            true,
+            "just some text",
+            {"line 1: no line separator (U+2588) anywhere: the whole text reads as the header, "
+             "so the table has no rows"}},
+        NoteCase{"PackedEmptyLineAndExtraCells",
+                 true,
+                 Packed("A|B#1|2|##3|4|5|#"),
+                 {"line 3: the line is empty and is skipped",
+                  "line 4 (row 2): the row has 3 cells for 2 columns; the extra cell is dropped"}},
+        NoteCase{"RepeatInTheFirstRow",
+                 true,
+                 Packed("A|B#\u2248|1|#"),
+                 {"line 2 (row 1): the repeat marker \u2248 has no row above it and stays as "
+                  "written"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Cache.
 

@@ -2,34 +2,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "economy/csv_loader.h"
 
 namespace pw {
-
-namespace {
-
-void SplitOutsideQuotes(std::string_view text, char separator, std::vector<std::string_view>& out) {
-    out.clear();
-    const auto quotes = std::count(text.begin(), text.end(), '"');
-    // Quotes after a separator are even exactly when the quotes before it match the total's
-    // parity.
-    bool beforeOdd = false;
-    const bool totalOdd = (quotes % 2) != 0;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '"') {
-            beforeOdd = !beforeOdd;
-        } else if (c == separator && beforeOdd == totalOdd) {
-            out.push_back(text.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    out.push_back(text.substr(start));
-}
-
-}  // namespace
 
 std::vector<std::string_view> CSVSplitter::SplitLines(std::string_view text) {
     std::vector<std::string_view> out;
@@ -44,20 +21,34 @@ std::vector<std::string_view> CSVSplitter::SplitFields(std::string_view line) {
 }
 
 void CSVSplitter::SplitLines(std::string_view text, std::vector<std::string_view>& out) {
-    SplitOutsideQuotes(text, '\n', out);
+    out.clear();
+    ForEachPiece(text, '\n', [&out](std::string_view piece) { out.push_back(piece); });
 }
 
 void CSVSplitter::SplitFields(std::string_view line, std::vector<std::string_view>& out) {
-    SplitOutsideQuotes(line, ',', out);
+    out.clear();
+    ForEachPiece(line, ',', [&out](std::string_view piece) { out.push_back(piece); });
 }
 
 std::string_view CSVSplitter::Trim(std::string_view cell) {
-    const auto first = cell.find_first_not_of(CSVLoader::TrimChars);
-    if (first == std::string_view::npos) {
-        return {};
+    // A loop over the four characters, which the compiler unrolls; find() would call memchr.
+    const auto trimmed = [](char c) {
+        for (const char t : CSVLoader::TrimChars) {
+            if (c == t) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::size_t first = 0;
+    std::size_t last = cell.size();
+    while (first < last && trimmed(cell[first])) {
+        ++first;
     }
-    const auto last = cell.find_last_not_of(CSVLoader::TrimChars);
-    return cell.substr(first, last - first + 1);
+    while (last > first && trimmed(cell[last - 1])) {
+        --last;
+    }
+    return cell.substr(first, last - first);
 }
 
 std::string CSVSplitter::RemoveCarriageReturns(std::string_view text) {
@@ -70,6 +61,26 @@ std::string CSVSplitter::RemoveCarriageReturns(std::string_view text) {
     }
     out.append(text.substr(start));
     return out;
+}
+
+void CSVSplitter::RemoveCarriageReturns(std::string& text) {
+    // The stretches between carriage returns move down in one piece each.
+    char* const data = text.data();
+    const std::size_t size = text.size();
+    const auto* cr = static_cast<const char*>(std::memchr(data, '\r', size));
+    if (cr == nullptr) {
+        return;
+    }
+    std::size_t write = static_cast<std::size_t>(cr - data);
+    std::size_t read = write + 1;
+    while (read < size) {
+        cr = static_cast<const char*>(std::memchr(data + read, '\r', size - read));
+        const std::size_t end = cr == nullptr ? size : static_cast<std::size_t>(cr - data);
+        std::memmove(data + write, data + read, end - read);
+        write += end - read;
+        read = end + 1;
+    }
+    text.resize(write);
 }
 
 }  // namespace pw

@@ -80,7 +80,8 @@ std::vector<std::string> Strings(const std::vector<std::string_view>& views) {
 // Short texts over the characters that matter to the patterns, with quotes and separators
 // frequent enough that odd and even quote counts both come up often.
 std::string RandomText(std::mt19937& rng, std::size_t maxLength) {
-    static constexpr std::string_view kAlphabet = "\"\",,,\n\n\r[]\\ab";
+    // Includes a byte above 0x7F, which the eight-byte scan must not take for a separator.
+    static constexpr std::string_view kAlphabet = "\"\",,,\n\n\r[]\\ab\xac";
     std::uniform_int_distribution<std::size_t> length(0, maxLength);
     std::uniform_int_distribution<std::size_t> pick(0, kAlphabet.size() - 1);
     std::string text(length(rng), ' ');

@@ -123,8 +123,8 @@ class Checker {
 
     void ProblemRows(std::string_view table, int firstRow, int lastRow,
                      std::vector<std::string> columns, std::string message) {
-        out_.problems.push_back(TableProblem{std::string(table), firstRow, lastRow,
-                                             std::move(columns), std::move(message)});
+        out_.problems.push_back(TableProblem{
+            std::string(table), firstRow, lastRow, std::move(columns), std::move(message), {}, 0});
     }
 
     void Warn(std::string text) { out_.warnings.push_back(std::move(text)); }
@@ -204,7 +204,7 @@ class Checker {
         for (std::size_t i = 0; i < rows->size(); ++i) {
             const CSVData& row = (*rows)[i];
             const int rowNumber = static_cast<int>(i) + 1;
-            const std::string& id = row["Item_Id"];
+            const std::string_view id = row["Item_Id"];
             if (id.empty()) {
                 Problem(table, rowNumber, {"Item_Id"}, "the item id is empty");
                 continue;
@@ -213,7 +213,7 @@ class Checker {
             info.row = rowNumber;
             for (const Currency currency : CurrencyExtensions::GetList()) {
                 const std::string name = CurrencyName(currency);
-                const std::string& cell = row[name];
+                const std::string_view cell = row[name];
                 if (cell.empty()) {
                     continue;
                 }
@@ -272,7 +272,7 @@ class Checker {
         ok = AtLeast(table, 1, "FreeSlots", freeSlots, 0) && ok;
         // The minigame's bar is filled by items / maximum.
         ok = AtLeast(table, 1, "MaxSlotsMinigameItems", maxItems, 1) && ok;
-        const std::string& prize = row["SlotsMinigamePrize"];
+        const std::string_view prize = row["SlotsMinigamePrize"];
         const ItemInfo* prizeItem = Item(prize);
         if (prizeItem == nullptr) {
             Problem(table, 1, {"SlotsMinigamePrize"},
@@ -286,7 +286,7 @@ class Checker {
         }
         if (ok) {
             out_.general = TableSummary::General{*dollarLimit, *maxCards, *refresh,
-                                                 *freeSlots,   *maxItems, prize};
+                                                 *freeSlots,   *maxItems, std::string(prize)};
         }
     }
 
@@ -384,7 +384,7 @@ class Checker {
     RewardRow ParseReward(std::string_view table, int r, const CSVData& row,
                           std::string_view dropEffect) {
         RewardRow out;
-        const std::string& id = row["Item_Id"];
+        const std::string_view id = row["Item_Id"];
         out.item = Item(id);
         if (out.item == nullptr) {
             Problem(table, r, {"Item_Id"},
@@ -400,7 +400,7 @@ class Checker {
             Problem(table, r, {"Tier_Id", "Reward_Id"},
                     "neither is a whole number; the game drops the row" + std::string(dropEffect));
         }
-        const std::string& chance = row["Chance"];
+        const std::string_view chance = row["Chance"];
         if (const auto value = Finite(chance)) {
             out.chance = static_cast<float>(*value);
         } else {
@@ -409,7 +409,7 @@ class Checker {
                                     : Quote(chance) + " is not a number") +
                         "; the game drops the row" + std::string(dropEffect));
         }
-        const std::string& poor = row["ChancePoor"];
+        const std::string_view poor = row["ChancePoor"];
         if (!poor.empty()) {
             if (const auto value = Finite(poor)) {
                 out.chancePoor = static_cast<float>(*value);
@@ -424,7 +424,7 @@ class Checker {
                 Problem(table, r, {column}, "a weight cannot be negative");
             }
         }
-        const std::string& symbol = row["Symbol_Id"];
+        const std::string_view symbol = row["Symbol_Id"];
         if (!symbol.empty()) {
             const auto parsed = ParseSymbolType(symbol);
             if (!parsed) {
@@ -589,7 +589,7 @@ class Checker {
         TableSummary::Slots slots;
         for (std::size_t i = 0; i < rows->size(); ++i) {
             RewardRow reward = ParseReward(table, static_cast<int>(i) + 1, (*rows)[i], "");
-            slots.rows.push_back({(*rows)[i]["Item_Id"], SymbolTypeName(reward.symbol),
+            slots.rows.push_back({std::string((*rows)[i]["Item_Id"]), SymbolTypeName(reward.symbol),
                                   reward.chance, reward.chancePoor});
             parsed.push_back(std::move(reward));
         }
@@ -646,7 +646,7 @@ class Checker {
             return;
         }
         for (std::size_t i = 0; i < rows->size(); ++i) {
-            const std::string& id = (*rows)[i]["Item_Id"];
+            const std::string_view id = (*rows)[i]["Item_Id"];
             if (Item(id) == nullptr) {
                 Problem(table, static_cast<int>(i) + 1, {"Item_Id"},
                         (id.empty() ? std::string("the cell is empty")
@@ -654,7 +654,7 @@ class Checker {
                             "; the game drops the row and every later scripted card moves up");
                 continue;
             }
-            out_.ftueItems.push_back(id);
+            out_.ftueItems.emplace_back(id);
         }
     }
 
@@ -761,13 +761,21 @@ std::string TableProblem::Text() const {
         return message;
     }
     std::string out = Quote(table);
-    if (firstRow > 0) {
+    if (!source.empty()) {
+        out += " (" + source + ")";
+    }
+    if (line > 0) {
+        out += " line " + std::to_string(line);
+        if (firstRow > 0) {
+            out += " (row " + std::to_string(firstRow) + ")";
+        }
+    } else if (firstRow > 0) {
         out += lastRow > firstRow
                    ? " rows " + std::to_string(firstRow) + "-" + std::to_string(lastRow)
                    : " row " + std::to_string(firstRow);
     }
     if (!columns.empty()) {
-        out += firstRow > 0 ? ", " : " ";
+        out += firstRow > 0 || line > 0 ? ", " : " ";
         out += columns.size() == 1 ? "column " : "columns ";
         for (std::size_t i = 0; i < columns.size(); ++i) {
             if (i > 0) {
@@ -781,6 +789,19 @@ std::string TableProblem::Text() const {
     return out;
 }
 
+std::vector<TableProblem> TableChecker::LineProblems(std::string_view table,
+                                                     std::string_view source,
+                                                     const std::vector<TableLineNote>& notes) {
+    std::vector<TableProblem> problems;
+    problems.reserve(notes.size());
+    for (const auto& note : notes) {
+        const int row = static_cast<int>(note.row);
+        problems.push_back(TableProblem{std::string(table), row, row, note.columns, note.message,
+                                        std::string(source), static_cast<int>(note.line)});
+    }
+    return problems;
+}
+
 TableSummary TableChecker::Check(const Tables& tables, const LoadErrors& loadErrors) {
     TableSummary summary;
     Checker(tables, loadErrors, summary).Run();
@@ -789,7 +810,7 @@ TableSummary TableChecker::Check(const Tables& tables, const LoadErrors& loadErr
     const ConfigBuild build = ConfigBuilder::Build(tables);
     summary.configBuilt = build.ok();
     if (!build.ok() && loadErrors.empty()) {
-        summary.problems.push_back({"", 0, 0, {}, build.error});
+        summary.problems.push_back({"", 0, 0, {}, build.error, {}, 0});
     }
     // Rows the game skips are found above already, unless the build knows a rule the checks
     // here do not.
@@ -798,7 +819,7 @@ TableSummary TableChecker::Check(const Tables& tables, const LoadErrors& loadErr
             summary.problems.begin(), summary.problems.end(),
             [&](const auto& p) { return !p.table.empty() && reason.starts_with(Quote(p.table)); });
         if (!known) {
-            summary.problems.push_back({"", 0, 0, {}, "the game skips a row: " + reason});
+            summary.problems.push_back({"", 0, 0, {}, "the game skips a row: " + reason, {}, 0});
         }
     }
     return summary;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "economy/csv_data.h"
+#include "economy/csv_loader.h"
 
 namespace pw {
 
@@ -21,8 +22,13 @@ struct TableProblem {
     int lastRow = 0;
     std::vector<std::string> columns;
     std::string message;
+    // The file meant, when the table has two and it is not the one the game reads.
+    std::string source;
+    // 1-based line of the file, the header being line 1; 0 when no single line is meant.
+    int line = 0;
 
-    // "Data/BasicCards" row 17, column "Chance": ... (just the message without a table).
+    // "Data/BasicCards" row 17, column "Chance": ... (just the message without a table);
+    // "Data/BasicCards" (BasicCards.csv) line 18 (row 17), ... for a line of a file.
     std::string Text() const;
 };
 
@@ -131,6 +137,10 @@ class TableChecker {
     // A table absent from `tables` is reported with its reason from `loadErrors`, or as not
     // loaded.
     static TableSummary Check(const Tables& tables, const LoadErrors& loadErrors = {});
+
+    // The lines of a table file that its format skipped or cut, as faults of that table.
+    static std::vector<TableProblem> LineProblems(std::string_view table, std::string_view source,
+                                                  const std::vector<TableLineNote>& notes);
 };
 
 }  // namespace pw

@@ -5,7 +5,11 @@
 
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "economy/config_builder.h"
 #include "economy/csv_loader.h"
@@ -110,6 +114,26 @@ TEST(TableCheckerTest, VaultThresholdIsTheSmallestFirstRewardUpTo10000) {
         slots[i].Set("Item_Id", "Coins_10");
     }
     EXPECT_EQ(TableChecker::Check(tables).slots->poorBelow, 10000);
+}
+
+// A line a file loses is placed by its line, its row when it became one, and its file when the
+// table has another that the game reads.
+TEST(TableCheckerTest, LineProblemsNameTheFileLineRowAndColumns) {
+    std::vector<TableLineNote> notes;
+    CSVLoader::ReadCsv(
+        "Item_Id,Tier_Id,Chance\n,1,2\nCoins_10,0\n",
+        [](const CSVData::Names&, std::span<const std::string_view>) {},
+        [&notes](TableLineNote note) { notes.push_back(std::move(note)); });
+    const auto problems = TableChecker::LineProblems("Data/BasicCards", "BasicCards.csv", notes);
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_EQ(problems[0].Text(),
+              "\"Data/BasicCards\" (BasicCards.csv) line 2: the first cell is empty, so the line "
+              "is skipped");
+    EXPECT_EQ(problems[1].Text(),
+              "\"Data/BasicCards\" (BasicCards.csv) line 3 (row 1), column \"Chance\": the row "
+              "is short: 2 cells for 3 columns; \"Chance\" is left out");
+    EXPECT_EQ(TableChecker::LineProblems("Data/BasicCards", "", notes)[0].Text(),
+              "\"Data/BasicCards\" line 2: the first cell is empty, so the line is skipped");
 }
 
 }  // namespace

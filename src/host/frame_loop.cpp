@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "host/log.h"
+#include "host/screen_space.h"
 
 namespace pw {
 namespace {
@@ -210,29 +211,47 @@ void FrameLoop::DispatchInput() {
     auto batch = std::move(input_);
     input_.clear();
     active_ = true;
-    for (const auto& in : batch) {
-        auto target = in.target.lock();
-        if (!target || target->destroyed() || !target->activeInHierarchy()) {
-            continue;
+    const auto deliver = [](HostObject* target, auto&& call) {
+        if (target == nullptr || target->destroyed() || !target->activeInHierarchy()) {
+            return;
         }
         for (const auto& c : target->components()) {
             auto* p = dynamic_cast<PointerTarget*>(c.get());
-            if (p == nullptr || !c->isActiveAndEnabled()) {
+            if (p != nullptr && c->isActiveAndEnabled()) {
+                call(*p);
+            }
+        }
+    };
+    for (const auto& in : batch) {
+        Vec2 at = in.at;
+        if (in.aimed) {
+            auto aim = in.aim.lock();
+            if (!aim || aim->destroyed() || !aim->activeInHierarchy()) {
                 continue;
             }
-            switch (in.event) {
-                case PointerEvent::Down:
-                    p->OnPointerDown();
-                    break;
-                case PointerEvent::Up:
-                    p->OnPointerUp();
-                    break;
-                case PointerEvent::Click:
-                    p->OnPointerDown();
-                    p->OnPointerUp();
-                    p->OnPointerClick();
-                    break;
+            at = ScreenPosition(*aim);
+        }
+        switch (in.event) {
+            case PointerEvent::Down: {
+                HostObject* target = PointerReceiverAt(*this, at);
+                pressed_ =
+                    target != nullptr ? target->weak_from_this() : std::weak_ptr<HostObject>{};
+                deliver(target, [](PointerTarget& p) { p.OnPointerDown(); });
+                break;
             }
+            case PointerEvent::Up: {
+                auto target = pressed_.lock();
+                pressed_.reset();
+                deliver(target.get(), [](PointerTarget& p) { p.OnPointerUp(); });
+                break;
+            }
+            case PointerEvent::Click:
+                deliver(PointerReceiverAt(*this, at), [](PointerTarget& p) {
+                    p.OnPointerDown();
+                    p.OnPointerUp();
+                    p.OnPointerClick();
+                });
+                break;
         }
     }
 }
@@ -522,22 +541,26 @@ void FrameLoop::EndAsyncIo() {
     ioDone_.notify_all();
 }
 
+std::optional<std::filesystem::path> FindResourceFile(const std::filesystem::path& base) {
+    for (const char* ext : {"", ".csv", ".txt", ".bytes"}) {
+        auto candidate = base;
+        candidate += ext;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(candidate, ec)) {
+            return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
 std::shared_ptr<const ResourceRequest> FrameLoop::LoadTextAsync(const std::string& path) {
     auto request = std::make_shared<ResourceRequest>();
-    const std::filesystem::path root(platform_.ResourceRoot());
     BeginAsyncIo();
-    workers_.Enqueue([this, request, file = root / path] {
+    workers_.Enqueue([this, request, file = platform_.ResourceFile(path)] {
         std::optional<std::string> text;
-        // A resource is named without its extension, as the game asks for it.
-        for (const char* ext : {"", ".csv", ".txt", ".bytes"}) {
-            auto candidate = file;
-            candidate += ext;
-            std::error_code ec;
-            if (std::filesystem::is_regular_file(candidate, ec)) {
-                std::ifstream in(candidate, std::ios::binary);
-                text.emplace(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-                break;
-            }
+        if (const auto found = FindResourceFile(file)) {
+            std::ifstream in(*found, std::ios::binary);
+            text.emplace(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         }
         PostFromAnyThread([request, text = std::move(text)]() mutable {
             request->text = std::move(text);
@@ -638,8 +661,12 @@ void FrameLoop::Quit() {
     }
 }
 
+void FrameLoop::QueuePointer(Vec2 screenPoint, PointerEvent event) {
+    input_.push_back({screenPoint, {}, false, event});
+}
+
 void FrameLoop::QueuePointer(HostObject& target, PointerEvent event) {
-    input_.push_back({target.weak_from_this(), event});
+    input_.push_back({{}, target.weak_from_this(), true, event});
 }
 
 // --- bookkeeping ------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <coroutine>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -27,6 +28,10 @@ struct ResourceRequest {
     float progress = 0;
     std::optional<std::string> text;  // none when the resource does not exist
 };
+
+// The file of a resource named without its extension, as the game asks for it ("Data/Items"
+// is "Data/Items", ".csv", ".txt" or ".bytes"); none when there is no such file.
+std::optional<std::filesystem::path> FindResourceFile(const std::filesystem::path& base);
 
 // Receives pointer input dispatched to its object (buttons and the like).
 class PointerTarget {
@@ -98,7 +103,12 @@ class FrameLoop {
     bool quitting() const { return quitting_; }
 
     // --- input
+    // A press lands on what lies topmost at its point when it is dispatched; a release goes to
+    // what the press landed on.
     enum class PointerEvent { Down, Up, Click };
+    void QueuePointer(Vec2 screenPoint, PointerEvent event);
+    // Aimed at the middle of `target` as it lies when dispatched; dropped when the target is
+    // gone or switched off by then.
     void QueuePointer(HostObject& target, PointerEvent event);
 
     // --- resources and threads
@@ -223,10 +233,13 @@ class FrameLoop {
     std::vector<Component*> pendingStarts_;
 
     struct Input {
-        std::weak_ptr<HostObject> target;
+        Vec2 at;
+        std::weak_ptr<HostObject> aim;
+        bool aimed;
         PointerEvent event;
     };
     std::vector<Input> input_;
+    std::weak_ptr<HostObject> pressed_;  // what the last press landed on, until its release
 
     std::vector<RoutineSlot> slots_;
     std::vector<std::uint32_t> freeSlots_;

@@ -359,6 +359,29 @@ TEST_F(FrameLoopTest, TextResourcesLoadOffTheMainThread) {
     EXPECT_FALSE(missing->text.has_value());
 }
 
+// A folder kept elsewhere serves the resources under its name; the others stay under the root.
+TEST_F(FrameLoopTest, ResourceFoldersServeTheirPathsFromElsewhere) {
+    const auto tables = dir_->path() / "tables";
+    const auto root = dir_->path() / "res";
+    std::filesystem::create_directories(tables);
+    std::filesystem::create_directories(root / "Data");
+    std::filesystem::create_directories(root / "Other");
+    { std::ofstream(tables / "Sample.csv") << "moved"; }
+    { std::ofstream(root / "Data" / "Sample.csv") << "under the root"; }
+    { std::ofstream(root / "Other" / "Sample.csv") << "other"; }
+    auto options = DefaultOptions();
+    options.resourceRoot = root.string();
+    options.resourceFolders["Data"] = tables.string();
+    Restart(options);
+    auto moved = loop().LoadTextAsync("Data/Sample");
+    auto other = loop().LoadTextAsync("Other/Sample");
+    auto prefixOnly = loop().LoadTextAsync("DataSample");
+    host().RunFrames(1);
+    EXPECT_EQ(moved->text, "moved");
+    EXPECT_EQ(other->text, "other");
+    EXPECT_FALSE(prefixOnly->text.has_value());
+}
+
 TEST_F(FrameLoopTest, HostFactsComeFromOptionsAndTheDeviceIdIsKept) {
     auto options = DefaultOptions();
     options.appVersion = "1.2.3";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,10 @@ class HostPlatform {
     virtual std::string TemporaryCachePath() const = 0;
     // The folder that holds the read-only game resources ("Data/...").
     virtual std::string ResourceRoot() const = 0;
+    // The file (without extension) of the resource `path`.
+    virtual std::filesystem::path ResourceFile(const std::string& path) const {
+        return std::filesystem::path(ResourceRoot()) / path;
+    }
 
     virtual std::string AppVersion() const = 0;
     virtual std::string PackageName() const = 0;
@@ -50,6 +55,7 @@ class HostPlatform {
     virtual OfferwallSdk* Offerwall() { return nullptr; }
     // A new embedded web view, or none on a host without one.
     virtual std::unique_ptr<EmbeddedWebView> CreateWebView() { return nullptr; }
+    virtual AdMediationSdk* AdMediation() { return nullptr; }
 
     // Length in seconds of a sound clip, at pitch 1.
     virtual double AudioClipLength(const std::string& clip) const = 0;

@@ -66,6 +66,20 @@ class AttributionSdk {
     virtual void PublishTypedEvent(const AttributionTypedEvent& event) = 0;
 };
 
+// The ad mediation SDK's notifications about rewarded videos: a video was watched to its reward,
+// or clicked. Listeners are called on the main thread with the placement's name and the ad's
+// network.
+class AdMediationSdk {
+  public:
+    using Listener =
+        std::function<void(const std::string& placementName, const std::string& adNetwork)>;
+    virtual ~AdMediationSdk() = default;
+    // An id to remove the listener with.
+    virtual int AddRewardedListener(Listener listener) = 0;
+    virtual int AddClickedListener(Listener listener) = 0;
+    virtual void RemoveListener(int id) = 0;
+};
+
 // The push messaging service; nothing in the game's start-up starts it.
 class PushMessagingSdk {
   public:

@@ -1,5 +1,6 @@
 #include "online/online_sdk.h"
 
+#include <type_traits>
 #include <utility>
 
 #include "core/build_settings.h"
@@ -11,6 +12,16 @@ namespace {
 template <class T>
 bool Failed(const std::optional<AsyncResponse<T>>& response) {
     return !response || response->error.has_value();
+}
+
+// One call of an endpoint under one of the client's gates, released as soon as the call ends.
+template <class TRequest, class TResult>
+Task<std::optional<AsyncResponse<TResult>>> Gated(
+    AsyncLock* gate, AsyncRequest<TRequest, TResult>* endpoint,
+    std::type_identity_t<std::optional<TRequest>> request = std::nullopt) {
+    auto guard = co_await gate->Lock();
+    auto call = endpoint->MakeApiCall(std::move(request));
+    co_return co_await call;
 }
 
 std::string WithoutDots(std::string version) {
@@ -108,12 +119,8 @@ void OnlineSdk::SetVaultBalance(std::optional<Balance> balance) {
 // --- payouts
 
 Task<std::optional<RetrievePayoutProvidersResult>> OnlineSdk::RetrievePayoutOptions() {
-    std::optional<AsyncResponse<RetrievePayoutProvidersResult>> response;
-    {
-        auto gate = co_await payoutSemaphore.Lock();
-        auto call = retrievePayoutProvidersRequest.MakeApiCall();
-        response = co_await call;
-    }
+    auto call = Gated(&payoutSemaphore, &retrievePayoutProvidersRequest);
+    auto response = co_await call;
     if (Failed(response)) {
         co_return std::nullopt;
     }
@@ -121,12 +128,8 @@ Task<std::optional<RetrievePayoutProvidersResult>> OnlineSdk::RetrievePayoutOpti
 }
 
 Task<std::optional<RetrievePayoutListResult>> OnlineSdk::RetrievePayoutsStatus() {
-    std::optional<AsyncResponse<RetrievePayoutListResult>> response;
-    {
-        auto gate = co_await payoutSemaphore.Lock();
-        auto call = listPayoutsRequest.MakeApiCall();
-        response = co_await call;
-    }
+    auto call = Gated(&payoutSemaphore, &listPayoutsRequest);
+    auto response = co_await call;
     if (Failed(response)) {
         co_return std::nullopt;
     }
@@ -134,12 +137,8 @@ Task<std::optional<RetrievePayoutListResult>> OnlineSdk::RetrievePayoutsStatus()
 }
 
 Task<std::optional<std::string>> OnlineSdk::AuthPaypal() {
-    std::optional<AsyncResponse<EmptyResponse>> response;
-    {
-        auto gate = co_await payoutSemaphore.Lock();
-        auto call = paypalAuthRequest.MakeApiCall();
-        response = co_await call;
-    }
+    auto call = Gated(&payoutSemaphore, &paypalAuthRequest);
+    auto response = co_await call;
     if (Failed(response) || !response->payload) {
         co_return std::nullopt;
     }
@@ -149,12 +148,8 @@ Task<std::optional<std::string>> OnlineSdk::AuthPaypal() {
 template <class TRequest>
 Task<std::optional<EndpointError>> OnlineSdk::PayoutRequest(
     AsyncRequest<TRequest, EmptyResponse>* endpoint, TRequest request) {
-    std::optional<AsyncResponse<EmptyResponse>> response;
-    {
-        auto gate = co_await payoutSemaphore.Lock();
-        auto call = endpoint->MakeApiCall(std::move(request));
-        response = co_await call;
-    }
+    auto call = Gated(&payoutSemaphore, endpoint, std::move(request));
+    auto response = co_await call;
     std::optional<EndpointError> error;
     if (!response) {
         error = EndpointError{"No internal api set", 0};
@@ -224,12 +219,8 @@ Task<std::optional<SaveObject>> OnlineSdk::DownloadUserProfile(std::int32_t dela
 }
 
 Task<bool> OnlineSdk::UploadSave(SaveObject saveObject) {
-    std::optional<AsyncResponse<EmptyResponse>> response;
-    {
-        auto gate = co_await uploadProfileSemaphore.Lock();
-        auto call = uploadProfileAsyncRequest.MakeApiCall(std::move(saveObject));
-        response = co_await call;
-    }
+    auto call = Gated(&uploadProfileSemaphore, &uploadProfileAsyncRequest, std::move(saveObject));
+    auto response = co_await call;
     co_return !Failed(response);
 }
 
@@ -245,12 +236,8 @@ Task<bool> OnlineSdk::InitializeWalletSystem() {
 }
 
 Task<bool> OnlineSdk::RefreshWallet() {
-    std::optional<AsyncResponse<Balance>> response;
-    {
-        auto gate = co_await walletSemaphore.Lock();
-        auto call = retrieveWalletAsyncRequest.MakeApiCall();
-        response = co_await call;
-    }
+    auto call = Gated(&walletSemaphore, &retrieveWalletAsyncRequest);
+    auto response = co_await call;
     if (Failed(response)) {
         co_return false;
     }
@@ -268,12 +255,8 @@ Task<bool> OnlineSdk::RefreshWallet() {
 }
 
 Task<bool> OnlineSdk::RefreshVault() {
-    std::optional<AsyncResponse<Balance>> response;
-    {
-        auto gate = co_await walletSemaphore.Lock();
-        auto call = retrieveVaultAsyncRequest.MakeApiCall();
-        response = co_await call;
-    }
+    auto call = Gated(&walletSemaphore, &retrieveVaultAsyncRequest);
+    auto response = co_await call;
     if (Failed(response)) {
         co_return false;
     }
@@ -299,12 +282,8 @@ Task<bool> OnlineSdk::TransferVaultCurrency(std::int32_t amount) {
     request.reason = "transfer";
     request.value.amount = amount;
     request.value.currency = currencyName_;
-    std::optional<AsyncResponse<VaultTransferResponse>> response;
-    {
-        auto gate = co_await walletSemaphore.Lock();
-        auto call = transferVaultBalanceAsyncRequest.MakeApiCall(std::move(request));
-        response = co_await call;
-    }
+    auto call = Gated(&walletSemaphore, &transferVaultBalanceAsyncRequest, std::move(request));
+    auto response = co_await call;
     if (Failed(response) || !response->payload) {
         co_return false;
     }
@@ -314,12 +293,8 @@ Task<bool> OnlineSdk::TransferVaultCurrency(std::int32_t amount) {
 }
 
 Task<bool> OnlineSdk::PostImpressionCompleted() {
-    std::optional<AsyncResponse<Balance>> response;
-    {
-        auto gate = co_await walletSemaphore.Lock();
-        auto call = postImpressionToVaultAsyncRequest.MakeApiCall();
-        response = co_await call;
-    }
+    auto call = Gated(&walletSemaphore, &postImpressionToVaultAsyncRequest);
+    auto response = co_await call;
     if (Failed(response) || !response->payload) {
         co_return false;
     }
@@ -373,12 +348,8 @@ Task<bool> OnlineSdk::ConsumeWelcomeBonus() {
 }
 
 Task<std::optional<WalletLog>> OnlineSdk::RetrieveWalletLog() {
-    std::optional<AsyncResponse<WalletLog>> response;
-    {
-        auto gate = co_await vaultLogSemaphore.Lock();
-        auto call = retrieveWalletLogRequest.MakeApiCall();
-        response = co_await call;
-    }
+    auto call = Gated(&vaultLogSemaphore, &retrieveWalletLogRequest);
+    auto response = co_await call;
     if (Failed(response)) {
         co_return std::nullopt;
     }

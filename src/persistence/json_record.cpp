@@ -1,5 +1,8 @@
 #include "persistence/json_record.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace pw {
 
 JsonRecordError::JsonRecordError(std::string reason)
@@ -62,33 +65,43 @@ std::string DumpCompact(const nlohmann::ordered_json& json) {
 }
 
 void AppendJsonString(std::string& out, std::string_view text) {
-    // One pass without early exit, which the compiler turns into vector code.
-    bool plain = true;
+    // Byte-wide counters over short chunks, which the compiler turns into vector code: event
+    // lines are long and full of quotes.
+    bool unusual = false;
     std::size_t escapes = 0;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        plain &= byte >= 0x20 && byte < 0x7F;
-        escapes += static_cast<std::size_t>(c == '"' || c == '\\');
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t left = text.size(); left > 0;) {
+        const std::size_t chunk = std::min<std::size_t>(left, 255);
+        unsigned char odd = 0;
+        unsigned char quotes = 0;
+        for (std::size_t i = 0; i < chunk; ++i) {
+            const unsigned char b = bytes[i];
+            odd |= static_cast<unsigned char>(static_cast<unsigned char>(b - 0x20) >= 0x5F);
+            quotes += static_cast<unsigned char>((b == '"') + (b == '\\'));
+        }
+        unusual |= odd != 0;  // outside 0x20 to 0x7E
+        escapes += quotes;
+        bytes += chunk;
+        left -= chunk;
     }
-    if (!plain) {
+    if (unusual) {
         out += DumpCompact(nlohmann::ordered_json(text));
         return;
     }
-    // libstdc++ still grows geometrically past a reserve, so many appends stay linear.
-    out.reserve(out.size() + text.size() + escapes + 2);
-    out += '"';
-    const char* run = text.data();
-    const char* const end = run + text.size();
-    for (const char* p = run; escapes > 0 && p < end; ++p) {
-        if (*p == '"' || *p == '\\') {
-            out.append(run, p);
-            out += '\\';
-            run = p;
-            --escapes;
+    const std::size_t at = out.size();
+    out.resize(at + text.size() + escapes + 2);  // grows geometrically, so appends stay linear
+    char* w = out.data() + at;
+    *w++ = '"';
+    if (escapes == 0) {
+        w = std::copy(text.begin(), text.end(), w);
+    } else {
+        for (const char c : text) {
+            *w = '\\';  // kept only where the next character needs it
+            w += static_cast<std::ptrdiff_t>(c == '"') + static_cast<std::ptrdiff_t>(c == '\\');
+            *w++ = c;
         }
     }
-    out.append(run, end);
-    out += '"';
+    *w = '"';
 }
 
 void AppendJsonFloating(std::string& out, double value) {

@@ -324,6 +324,15 @@ TEST(JsonRecord, AppendJsonTextWritesTheSameTextAsWriteJsonText) {
         "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xa1",
         "broken \xc3 utf-8 \xff\xfe",
         R"({"event_name":"a\"b","n":1})",
+        std::string(300, '"'),           // more escapes than one counting chunk holds
+        std::string(600, 'a') + "\x01",  // the odd byte in the third chunk
+        [] {
+            std::string long_line;
+            for (int i = 0; i < 90; ++i) {
+                long_line += R"("k":"v\)";
+            }
+            return long_line;
+        }(),
     };
     const std::vector<double> amounts = {0.0,       -0.0,          1.0,          0.1,     1e300,
                                          -2.5e-310, 123456789.125, std::nan(""), INFINITY};

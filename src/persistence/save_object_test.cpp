@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -355,15 +356,28 @@ std::string InventoryOfDistinctCurrencies(std::size_t bytes, std::int32_t* count
     return text + last;
 }
 
+// CPU time of this thread: wall time swings with whatever else the machine runs.
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 TEST(SaveObject, AHugeInventoryReadsInLinearTime) {
+    std::int32_t quarterCount = 0;
+    const std::string quarter = InventoryOfDistinctCurrencies(1u << 20, &quarterCount);
     std::int32_t count = 0;
     const std::string text = InventoryOfDistinctCurrencies(4u << 20, &count);
     ASSERT_LT(text.size(), SaveFileCodec::kMaxTextBytes);
     ASSERT_GT(count, 140'000);
-    const auto started = std::chrono::steady_clock::now();
+
+    double started = ThreadCpuSeconds();
+    ASSERT_TRUE(ReadSaveObject(quarter).ok());
+    const double quarterSeconds = ThreadCpuSeconds() - started;
+    started = ThreadCpuSeconds();
     const auto result = ReadSaveObject(text);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double seconds = ThreadCpuSeconds() - started;
+
     ASSERT_TRUE(result.ok()) << result.error;
     const CurrencyAmounts& items = result.value->inventory.items;
     ASSERT_EQ(items.size(), static_cast<std::size_t>(count) + 1);
@@ -371,9 +385,11 @@ TEST(SaveObject, AHugeInventoryReadsInLinearTime) {
     EXPECT_EQ(items.begin()->first, static_cast<Currency>(100));
     EXPECT_EQ(items.back().first, Currency::Coin);
     EXPECT_EQ(items.at(Currency::Coin).Get(), 7.5);
-    // Quadratic, this takes over a minute even in an optimised build; linear, about a second
-    // with the sanitizers.
-    EXPECT_LT(seconds, 20.0);
+    // Four times the entries: linear costs about four times as much, quadratic sixteen times
+    // (over a minute for the larger one even in an optimised build).
+    EXPECT_LT(seconds, 9.0 * std::max(quarterSeconds, 0.01))
+        << quarterSeconds << " s, then " << seconds << " s";
+    EXPECT_LT(seconds, 60.0);
 }
 
 TEST(SaveObject, ACurrencyListedAgainAfterManyOthersIsStillFound) {

@@ -377,24 +377,38 @@ void SlotsMachine::ChooseTargets(const std::vector<CurrencyValue>& rewardList) {
     if (reels < 2) {
         return;
     }
-    // A row of equal symbols reads as a win; an empty reward never shows one.
+    // A row of one real symbol reads as a win; an empty reward never shows one. Blank cells
+    // (rows without a symbol, the losing rows of the tables) read as no line at all.
     const auto symbolAt = [this](std::size_t reel, std::int32_t cell) {
         return rows[reel][static_cast<std::size_t>(cell)]->GetSymbol();
     };
     const SymbolType first = symbolAt(0, targets_[0]);
+    if (first == SymbolType::None) {
+        return;
+    }
     for (std::size_t r = 1; r < reels; ++r) {
         if (symbolAt(r, targets_[r]) != first) {
             return;
         }
     }
+    // The last reel moves off the line: onto a blank cell where the strip has one, so the
+    // losing spin shows no other prize symbol (nor collects one), else onto another symbol.
     const std::size_t last = reels - 1;
     const int start = random.Range(0, nCells);
+    std::int32_t other = -1;
     for (int k = 0; k < nCells; ++k) {
         const std::int32_t cell = (start + k) % nCells;
-        if (symbolAt(last, cell) != first) {
+        const SymbolType symbol = symbolAt(last, cell);
+        if (symbol == SymbolType::None) {
             targets_[last] = cell;
             return;
         }
+        if (symbol != first && other < 0) {
+            other = cell;
+        }
+    }
+    if (other >= 0) {
+        targets_[last] = other;
     }
 }
 

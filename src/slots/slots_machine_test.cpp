@@ -61,6 +61,73 @@ TEST_F(SlotsFixture, AnEmptyRewardSpinsRandomReelsThatNeverLineUp) {
     EXPECT_EQ(Count(Currency::Coin), 0);
 }
 
+// Losing rows first, as in the shipped table: `losing` rows without rewards showing
+// `losingSymbol`, then winning rows with a symbol each, never drawn.
+Config LosingRowsFirst(int losing, SymbolType losingSymbol) {
+    Config config = SlotsConfig(-1);
+    for (int i = 0; i < static_cast<int>(config.luckySlotsRewards.size()); ++i) {
+        RewardData& row = config.luckySlotsRewards[static_cast<std::size_t>(i)];
+        row.chance = row.chanceB = i < losing ? 1.0f : 0.0f;
+        if (i < losing) {
+            row.item.rewards.clear();
+            row.symbol = losingSymbol;
+        } else {
+            row.symbol = static_cast<SymbolType>(1 + (i - losing) % 10);
+        }
+    }
+    return config;
+}
+
+TEST_F(SlotsFixture, LosingSpinsStopOnTheBlankCellsAndCollectNothing) {
+    // Cherry, the minigame's target, shows on the first winning row, just past the blanks.
+    Start(LosingRowsFirst(3, SymbolType::None), 60, 0, SymbolType::Cherry);
+    std::vector<std::set<std::int32_t>> seen(3);
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_TRUE(SpinAndWait(SpinMode::needOnlyCurrency));
+        const auto targets = Machine().lastTargets();
+        ASSERT_EQ(targets.size(), 3u);
+        for (std::size_t r = 0; r < 3; ++r) {
+            EXPECT_GE(targets[r], 0);
+            EXPECT_LT(targets[r], 3);  // among the first reel-count cells
+            seen[r].insert(targets[r]);
+        }
+        for (SlotsCell* cell : Machine().CellsOnPayLine()) {
+            EXPECT_EQ(cell->GetSymbol(), SymbolType::None);
+        }
+        EXPECT_EQ(Machine().lastCollected(), 0);
+        EXPECT_EQ(OpenVictory(), nullptr);
+    }
+    // Every reel draws its own target: each one stops on every blank cell now and then.
+    for (const auto& cells : seen) {
+        EXPECT_EQ(cells.size(), 3u);
+    }
+    EXPECT_EQ(Count(Currency::SlotsMinigameItem), 0);
+    EXPECT_EQ(Count(Currency::Coin), 0);
+}
+
+TEST_F(SlotsFixture, ALosingLineOfOneRealSymbolIsBrokenOnABlankCell) {
+    // The losing rows all show Cherry; the strip's only blank cell is row 9.
+    Config config = LosingRowsFirst(3, SymbolType::Cherry);
+    config.luckySlotsRewards[9].symbol = SymbolType::None;
+    Start(std::move(config), 60, 0, SymbolType::Bell);
+    int broken = 0;
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_TRUE(SpinAndWait(SpinMode::needOnlyCurrency));
+        const auto line = Machine().CellsOnPayLine();
+        ASSERT_EQ(line.size(), 3u);
+        EXPECT_FALSE(line[0]->GetSymbol() == SymbolType::Cherry &&
+                     line[1]->GetSymbol() == SymbolType::Cherry &&
+                     line[2]->GetSymbol() == SymbolType::Cherry);
+        if (line[2]->GetIndex() == 9) {
+            ++broken;
+            EXPECT_EQ(line[0]->GetSymbol(), SymbolType::Cherry);
+            EXPECT_EQ(line[1]->GetSymbol(), SymbolType::Cherry);
+        }
+        EXPECT_EQ(Machine().lastCollected(), 0);
+    }
+    EXPECT_EQ(broken, 40);  // the losing rows always line up Cherries until the last reel moves
+}
+
 TEST_F(SlotsFixture, ZeroAmountsAreCreditedAndShownButDoNotLineUp) {
     Start(SlotsConfig(1, {{Currency::Coin, 0}}, true));
     ASSERT_TRUE(SpinAndWait(SpinMode::needOnlyCurrency));

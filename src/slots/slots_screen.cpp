@@ -16,6 +16,11 @@ Label& AddLabel(FrameLoop& loop, const std::string& name, HostObject& parent,
     return label;
 }
 
+void Place(HostObject& object, Vec2 position, Vec2 size) {
+    object.rect().anchoredPosition = position;
+    object.rect().sizeDelta = size;
+}
+
 template <class F>
 void OnClick(Button& button, ComponentRef<LuckySlotsMachine> machine, F f) {
     button.onClick.AddListener([machine, f] {
@@ -44,6 +49,7 @@ SlotsScreen BuildSlotsScreen(FrameLoop& loop, HostObject& panel, const SlotsLayo
 
     HostObject& machineObject = loop.CreateObject("LuckySlotsMachine", &root);
     machineObject.SetActive(false);
+    Place(machineObject, {0, 150}, {1000, 1100});
     machineObject.AddComponent<Image>().sprite = "slots_frame";
     LuckySlotsMachine& machine = machineObject.AddComponent<LuckySlotsMachine>();
     ComponentRef<LuckySlotsMachine> ref(&machine);
@@ -83,10 +89,13 @@ SlotsScreen BuildSlotsScreen(FrameLoop& loop, HostObject& panel, const SlotsLayo
     }
 
     Label& jackpot = AddLabel(loop, "Jackpot", machineObject, "0");
+    Place(jackpot.gameObject(), {0, 470}, {600, 100});
     machine.jackpotLabel = &jackpot;
     screen.jackpotLabel = &jackpot;
 
+    // The buttons sit below the reels and draw above the cells that scroll past them.
     HostObject& spinObject = loop.CreateObject("SpinButton", &machineObject);
+    Place(spinObject, {-230, -570}, {400, 150});
     spinObject.AddComponent<Image>().sprite = "slots_spin_button";
     Button& spin = spinObject.AddComponent<Button>();
     Label& spinText = AddLabel(loop, "Label", spinObject, "");
@@ -99,6 +108,7 @@ SlotsScreen BuildSlotsScreen(FrameLoop& loop, HostObject& panel, const SlotsLayo
             [](LuckySlotsMachine& m) { m.Spin(static_cast<int>(SpinMode::needOnlyCurrency)); });
 
     HostObject& coinObject = loop.CreateObject("CoinSpinButton", &machineObject);
+    Place(coinObject, {230, -570}, {400, 150});
     coinObject.AddComponent<Image>().sprite = "slots_coin_button";
     Button& coin = coinObject.AddComponent<Button>();
     Label& coinText = AddLabel(loop, "Label", coinObject, "");
@@ -107,6 +117,7 @@ SlotsScreen BuildSlotsScreen(FrameLoop& loop, HostObject& panel, const SlotsLayo
     OnClick(coin, ref, [](LuckySlotsMachine& m) { m.Spin(static_cast<int>(SpinMode::needCoins)); });
 
     HostObject& closeObject = loop.CreateObject("CloseButton", &machineObject);
+    Place(closeObject, {450, 500}, {90, 90});
     closeObject.AddComponent<Image>().sprite = "close_button";
     Button& close = closeObject.AddComponent<Button>();
     machine.closeButton = &close;
@@ -114,18 +125,25 @@ SlotsScreen BuildSlotsScreen(FrameLoop& loop, HostObject& panel, const SlotsLayo
     machine.parentScreen = panel.weak_from_this();
 
     // The minigame panel.
+    // Below the machine, clear of the feature bar at the bottom of the screen.
     HostObject& minigameObject = loop.CreateObject("SlotsMinigame", &root);
     minigameObject.SetActive(false);
+    Place(minigameObject, {0, -620}, {1000, 180});
     HostObject& barObject = loop.CreateObject("ProgressBar", &minigameObject);
+    Place(barObject, {0, 40}, {760, 50});
     Image& bar = barObject.AddComponent<Image>();
     bar.sprite = "slots_minigame_bar";
     HostObject& barHighlight = loop.CreateObject("Highlight", &barObject);
     barHighlight.AddComponent<Image>().sprite = "slots_minigame_bar_highlight";
     Image& icon = loop.CreateObject("SymbolIcon", &minigameObject).AddComponent<Image>();
+    Place(icon.gameObject(), {-450, 40}, {80, 80});
     HostObject& indicator = loop.CreateObject("Indicator", &minigameObject);
+    Place(indicator, {-450, 40}, {100, 100});
     indicator.AddComponent<Image>().sprite = "slots_minigame_indicator";
     Label& prize = AddLabel(loop, "RewardText", minigameObject, "");
+    Place(prize.gameObject(), {-200, -50}, {500, 70});
     HostObject& claimObject = loop.CreateObject("ClaimButton", &minigameObject);
+    Place(claimObject, {300, -50}, {260, 80});
     claimObject.AddComponent<Image>().sprite = "slots_minigame_claim";
     Button& claim = claimObject.AddComponent<Button>();
     SlotsMinigameProgress& progress = minigameObject.AddComponent<SlotsMinigameProgress>();
@@ -156,6 +174,7 @@ SlotsScreen BuildSlotsScreen(FrameLoop& loop, HostObject& panel, const SlotsLayo
 LuckySlotsButton& BuildLuckySlotsEntry(FrameLoop& loop, HostObject& parent,
                                        LuckySlotsMachine& machine) {
     HostObject& object = loop.CreateObject("LuckySlotsButton", &parent);
+    Place(object, {-400, 700}, {200, 200});
     object.AddComponent<Image>().sprite = "lucky_slots_entry";
     Button& button = object.AddComponent<Button>();
     OnClick(button, ComponentRef<LuckySlotsMachine>(&machine),

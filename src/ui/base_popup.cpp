@@ -18,13 +18,18 @@ void BasePopup::Initialize(Canvas* canvas, PopupAction dismissAction, bool onlyH
     // switch the popup off under the player.
     StopRoutine(hide_);
     hide_ = {};
-    StartRoutine(Backdrop(dismissAction));
+    // Opened again while still open: the handlers this showing binds replace the ones the
+    // last showing bound on the same buttons, and a backdrop still waiting to bind the last
+    // showing's handlers binds this one's instead.
+    ++showings_;
+    StopRoutine(backdrop_);
+    backdrop_ = StartRoutine(Backdrop(dismissAction));
     StartRoutine(Show());
     if (Button* close = closeButton.get()) {
         if (dismissAction) {
-            close->onClick.AddListener(dismissAction);
+            BindForShowing(*close, dismissAction);
         }
-        close->onClick.AddListener([self = ComponentRef<BasePopup>(this)] {
+        BindForShowing(*close, [self = ComponentRef<BasePopup>(this)] {
             if (BasePopup* popup = self.get()) {
                 popup->DisableObject();
             }
@@ -49,12 +54,36 @@ void BasePopup::DisableObject() {
         backdrop->onClick.RemoveAllListeners();
     }
     CleanUp();
+    ReleaseShowingBindings();
+    StopRoutine(backdrop_);
+    backdrop_ = {};
     hide_ = StartRoutine(Hide());
 }
 
 void BasePopup::DelayEnableButton(Button& button) {
     button.interactable = false;
     StartRoutine(EnableLater(ComponentRef<Button>(&button), showAnimationTime + delayButtonTime));
+}
+
+void BasePopup::BindForShowing(Button& button, std::function<void()> handler) {
+    std::erase_if(showingBindings_, [&](const ShowingBinding& earlier) {
+        if (earlier.button.address() != &button || earlier.showing == showings_) {
+            return false;
+        }
+        button.onClick.RemoveListener(earlier.id);
+        return true;
+    });
+    showingBindings_.push_back(
+        {ComponentRef<Button>(&button), button.onClick.AddListener(std::move(handler)), showings_});
+}
+
+void BasePopup::ReleaseShowingBindings() {
+    for (const ShowingBinding& binding : showingBindings_) {
+        if (Button* button = binding.button.get()) {
+            button->onClick.RemoveListener(binding.id);
+        }
+    }
+    showingBindings_.clear();
 }
 
 bool BasePopup::hiding() const {
@@ -76,9 +105,9 @@ FrameRoutine BasePopup::Backdrop(PopupAction dismissAction) {
     }
     if (overlayDismissesPopUp) {
         if (dismissAction) {
-            backdrop->onClick.AddListener(dismissAction);
+            BindForShowing(*backdrop, dismissAction);
         }
-        backdrop->onClick.AddListener([self = ComponentRef<BasePopup>(this)] {
+        BindForShowing(*backdrop, [self = ComponentRef<BasePopup>(this)] {
             if (BasePopup* popup = self.get()) {
                 popup->DisableObject();
             }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/animation_curve_holder.h"
 #include "host/easing.h"
@@ -52,6 +53,12 @@ class BasePopup : public Component {
     virtual void DisableObject();
     // Locks the button until the popup has finished appearing.
     void DelayEnableButton(Button& button);
+    // Adds a tap handler for this showing only: it replaces the handlers an earlier showing
+    // bound on the same button, so a popup shown twice, hidden or not in between, runs one
+    // handler per tap. Closing drops them.
+    void BindForShowing(Button& button, std::function<void()> handler);
+    // Counts the openings; a handler can tell whether the popup was opened again meanwhile.
+    std::uint64_t showing() const { return showings_; }
 
     bool hiding() const;
 
@@ -76,7 +83,16 @@ class BasePopup : public Component {
     FrameRoutine EnableLater(ComponentRef<Button> button, float seconds);
     float OverlayAlpha();
 
-    RoutineId panelTween_, overlayTween_, closeTween_, hide_;
+    void ReleaseShowingBindings();
+
+    struct ShowingBinding {
+        ComponentRef<Button> button;
+        Listeners::Id id;
+        std::uint64_t showing;
+    };
+    std::vector<ShowingBinding> showingBindings_;
+    std::uint64_t showings_ = 0;
+    RoutineId panelTween_, overlayTween_, closeTween_, hide_, backdrop_;
     float overlayAlpha_ = 1;
     bool overlayAlphaKnown_ = false;
 };

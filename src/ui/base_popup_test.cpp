@@ -230,10 +230,11 @@ TEST_F(BasePopupTest, TheBackdropDismissesOnlyWhereConfigured) {
             factory_->canvas.get(), [&] { ++dismissed; }, false);
         const ComponentRef<RecordingPopup> ref(&popup);
 
-        Press(overlay);  // the backdrop listens only from the end of the opening frame
+        // The backdrop covers the screen and listens only from the end of the opening frame.
+        PressBesidePanel();
         EXPECT_EQ(dismissed, 0);
         EXPECT_FALSE(popup.hiding());
-        Press(overlay);
+        PressBesidePanel();
         EXPECT_EQ(dismissed, dismisses ? 1 : 0);
         EXPECT_EQ(popup.hiding(), dismisses);
         host().RunFor(0.5);

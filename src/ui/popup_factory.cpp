@@ -40,16 +40,21 @@ Templates& TemplateRegistry() {
     return templates;
 }
 
-// A button handler that runs the feature's action, then closes the popup.
-std::function<void()> ThenClose(PopupAction action, BasePopup& popup) {
-    return [action = std::move(action), self = ComponentRef<BasePopup>(&popup)] {
-        if (action) {
-            action();
-        }
-        if (BasePopup* p = self.get()) {
-            p->DisableObject();
-        }
-    };
+// A handler for this showing of the popup that runs the feature's action, then closes the
+// popup, unless the action opened it again.
+void BindThenClose(BasePopup& popup, Button& button, PopupAction action) {
+    popup.BindForShowing(
+        button, [action = std::move(action), self = ComponentRef<BasePopup>(&popup)] {
+            const BasePopup* before = self.get();
+            const std::uint64_t showing = before != nullptr ? before->showing() : 0;
+            if (action) {
+                action();
+            }
+            BasePopup* p = self.get();
+            if (p != nullptr && p->showing() == showing) {
+                p->DisableObject();
+            }
+        });
 }
 
 bool ReceivesRewardList(VictoryType type) {
@@ -164,7 +169,7 @@ SimplePopupBehaviour* PopupFactory::ShowSimplePopup(const std::string& title,
         text->text = description;
     }
     if (Button* ok = popup->okAction.get()) {
-        ok->onClick.AddListener(ThenClose(std::move(onOk), *popup));
+        BindThenClose(*popup, *ok, std::move(onOk));
     }
     return popup;
 }
@@ -188,10 +193,10 @@ GenericPopupBehavior* PopupFactory::ShowGenericPopup(const std::string& title,
         text->text = description;
     }
     if (Button* yes = popup->yesAction.get()) {
-        yes->onClick.AddListener(ThenClose(std::move(onYes), *popup));
+        BindThenClose(*popup, *yes, std::move(onYes));
     }
     if (Button* no = popup->noAction.get()) {
-        no->onClick.AddListener(ThenClose(std::move(onNo), *popup));
+        BindThenClose(*popup, *no, std::move(onNo));
     }
     return popup;
 }
@@ -225,7 +230,7 @@ VictoryPopupBehaviour* PopupFactory::ShowVictoryPopup(VictoryType type,
     popup->Initialize(canvas.get(), {}, true);
     StartRoutine(VictorySound());
     if (Button* ok = popup->okAction.get()) {
-        ok->onClick.AddListener(ThenClose(std::move(onOk), *popup));
+        BindThenClose(*popup, *ok, std::move(onOk));
     }
     // The popup on screen decides: a type that fell back to Standard shows its list.
     if (ReceivesRewardList(popup->victoryType)) {

@@ -33,10 +33,10 @@ class PlainPopup : public BasePopup {
 
 PlainPopup& BuildPlainPopup(HostObject& parent) {
     HostObject& root = PopupLayout::Root(parent, "PlainPopup");
+    Button& overlay = PopupLayout::Overlay(root);  // behind the panel
     HostObject& panel = PopupLayout::Panel(root, {600, 400});
     auto& popup = root.AddComponent<PlainPopup>();
-    PopupLayout::Attach(popup, panel, &PopupLayout::Overlay(root),
-                        &PopupLayout::CloseButton(panel));
+    PopupLayout::Attach(popup, panel, &overlay, &PopupLayout::CloseButton(panel));
     return popup;
 }
 
@@ -89,6 +89,7 @@ TEST_F(PopupFactoryTest, ASimplePopupShowsItsTextAndItsButtonsRunOnOkThenClose) 
 TEST_F(PopupFactoryTest, ASimplePopupWithoutCallbackJustCloses) {
     auto* popup = factory_->ShowSimplePopup("", "Done");
     const ComponentRef<SimplePopupBehaviour> ref(popup);
+    host().RunFrames(1);            // the panel grows from nothing
     Press(*popup->okAction.get());  // no lock on a single ok button
     host().RunFor(0.5);
     EXPECT_FALSE(ref);
@@ -176,14 +177,20 @@ TEST_F(PopupFactoryTest, TwoPopupsAreOpenTogetherTheSecondAboveUntilEachHideComp
     EXPECT_THAT(OpenNames(), ElementsAre("SimplePopup", "BlockingPopup"));
 
     host().RunFor(0.5);
-    Press(*first->okAction.get());
+    EXPECT_FALSE(host().CanPress(first->okAction->gameObject()));
+    Press(*first->okAction.get());  // under the second one's backdrop: the tap lands there
+    host().RunFor(0.5);
+    EXPECT_THAT(OpenNames(), ElementsAre("SimplePopup", "BlockingPopup"));
+    second->Close();
+    host().RunFor(0.1);
     EXPECT_THAT(OpenNames(), ElementsAre("SimplePopup", "BlockingPopup"));  // still hiding
     host().RunFor(0.5);
-    EXPECT_THAT(OpenNames(), ElementsAre("BlockingPopup"));
-    second->Close();
+    EXPECT_THAT(OpenNames(), ElementsAre("SimplePopup"));
+    EXPECT_TRUE(host().CanPress(first->okAction->gameObject()));
+    Press(*first->okAction.get());
     host().RunFor(0.5);
     EXPECT_THAT(recorder.events, ElementsAre("opened SimplePopup", "opened BlockingPopup",
-                                             "closed SimplePopup", "closed BlockingPopup"));
+                                             "closed BlockingPopup", "closed SimplePopup"));
 }
 
 TEST_F(PopupFactoryTest, CoveringPopupsCoverTheScratchAreaWhileShown) {
@@ -271,6 +278,9 @@ TEST_F(PopupFactoryTest, KindsWithoutAFactoryOperationLockAndReleaseTheirButtons
     EXPECT_TRUE(develop->okAction->interactable);
     host().RunFor(1);
     EXPECT_TRUE(permission->yesAction->interactable);
+    Press(*permission->yesAction.get());  // under the develop popup, opened after it
+    EXPECT_EQ(taps, 0);
+    permission->gameObject().SetAsLastSibling();
     Press(*permission->yesAction.get());
     EXPECT_EQ(taps, 1);
 
@@ -381,6 +391,28 @@ TEST_F(VictoryPopupTest, AStandardWinListsEveryAmountOnItsOwnLineAndIsHiddenOnOk
     Press(*popup->okAction.get());
     EXPECT_EQ(ok, 1);
     EXPECT_EQ(again, 1);
+}
+
+TEST_F(VictoryPopupTest, AWinWhoseOkShowsThePopupAgainLeavesItOpenForTheNextOk) {
+    // MegaWin falls back to the Standard popup that is being confirmed.
+    int first = 0, second = 0;
+    VictoryPopupBehaviour* popup = factory_->ShowVictoryPopup(VictoryType::Standard, Win(), [&] {
+        ++first;
+        factory_->ShowVictoryPopup(VictoryType::MegaWin, {{Currency::Coin, 5}}, [&] { ++second; });
+    });
+    host().RunFor(1);
+    Press(*popup->okAction.get());
+    host().RunFor(1);
+    EXPECT_EQ(first, 1);
+    EXPECT_TRUE(popup->gameObject().activeSelf());
+    EXPECT_FALSE(popup->hiding());
+    EXPECT_EQ(popup->okAction->onClick.listenerCount(), 1u);
+    EXPECT_EQ(popup->rewardText->text, "<sprite index=1>5\n");
+    Press(*popup->okAction.get());
+    host().RunFor(1);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 1);
+    EXPECT_FALSE(popup->gameObject().activeSelf());
 }
 
 struct ListCase {
@@ -504,7 +536,7 @@ TEST_F(PopupFactoryTest, AWaitTimerClosedByTheBackdropStopsCounting) {
         factory_->ShowWaitTimerPopup(TimerUtility::CurrentTime().AddSeconds(30));
     const ComponentRef<WaitTimerPopupBehavior> ref(popup);
     host().RunFor(0.5);
-    Press(*popup->overlay.get());
+    PressBesidePanel();
     EXPECT_TRUE(popup->hiding());
     const std::string text = popup->description->text;
     host().RunFor(0.1);

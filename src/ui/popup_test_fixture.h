@@ -49,6 +49,12 @@ class PopupFixture : public SoundFixture {
         host().RunFrames(1);
     }
 
+    // A tap near the screen's corner, on the backdrop of the popup on top.
+    void PressBesidePanel() {
+        host().ClickAt({20, 20});
+        host().RunFrames(1);
+    }
+
     static float PanelScaleX(const BasePopup& popup) {
         return popup.mainPanel.lock()->rect().localScale.x;
     }

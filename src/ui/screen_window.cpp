@@ -8,9 +8,13 @@ namespace pw {
 void ScreenWindow::Initialize(Canvas* canvas, PopupAction dismissAction, bool onlyHide) {
     (void)onlyHide;
     // Shown again while sliding out: it stays where it was placed.
+    StopSlide();
+    BasePopup::Initialize(canvas, std::move(dismissAction), true);
+}
+
+void ScreenWindow::StopSlide() {
     StopRoutine(moveTween_);
     moveTween_ = {};
-    BasePopup::Initialize(canvas, std::move(dismissAction), true);
 }
 
 void ScreenWindow::OnEnable() {

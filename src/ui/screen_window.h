@@ -18,6 +18,8 @@ class ScreenWindow : public BasePopup {
     ScreenWindow() { listedAsPopup_ = false; }
 
     void Initialize(Canvas* canvas, PopupAction dismissAction, bool onlyHide) override;
+    // Ends a slide-out still under way, so the window stays where it is placed next.
+    void StopSlide();
 
   protected:
     void OnEnable() override;

@@ -59,6 +59,9 @@ ScreenWindow* WindowFactory::OpenFeature(ScreenEnum index) {
     }
     activeWindow_ = next;
     lastActiveScreen = index;
+    // Back to a window still sliding out: the slide would carry it off the reset position
+    // again before it is shown.
+    next->StopSlide();
     if (auto reset = resetTransform.lock()) {
         next->gameObject().rect().anchoredPosition = reset->rect().anchoredPosition;
     }

@@ -169,6 +169,34 @@ TEST_F(WindowFactoryTest, TheOldWindowLeavesAndTheNewOneAppearsAtTheResetPositio
     }
 }
 
+TEST_F(WindowFactoryTest, GoingBackToAWindowStillSlidingOutShowsItAtTheResetPosition) {
+    for (const AnimationType animation : {AnimationType::LeftRight, AnimationType::BottomTop}) {
+        SCOPED_TRACE(static_cast<int>(animation));
+        WindowFactory& f = CreateShownWindows(animation);
+        ScreenWindow* cards = windows_[ScreenEnum::Cards];
+        f.OpenFeature(ScreenEnum::Payouts);
+        host().RunFrames(3);
+        ASSERT_TRUE(cards->hiding());
+        ASSERT_NE(Position(*cards), (Vec2{0, -40}));
+
+        EXPECT_EQ(f.OpenFeature(ScreenEnum::Cards), cards);
+        EXPECT_EQ(Position(*cards), (Vec2{0, -40}));
+        host().RunFrames(1);
+        EXPECT_EQ(Position(*cards), (Vec2{0, -40}));
+        host().RunFor(1);
+        EXPECT_TRUE(Shown(*cards));
+        EXPECT_EQ(Position(*cards), (Vec2{0, -40}));
+        EXPECT_NEAR(PanelScaleX(*cards), 1, 1e-5);
+        EXPECT_FALSE(Shown(*windows_[ScreenEnum::Payouts]));
+        // The window that slid out of the way leaves as usual.
+        f.OpenFeature(ScreenEnum::Payouts);
+        host().RunFor(1);
+        EXPECT_FALSE(Shown(*cards));
+        EXPECT_NE(Position(*cards), (Vec2{0, -40}));
+        DestroyWindows(f);
+    }
+}
+
 TEST_F(WindowFactoryTest, TwoSwitchesInOneFrameShowOnlyTheLastWindow) {
     WindowFactory& f = CreateShownWindows();
     f.OpenFeature(ScreenEnum::Featured);

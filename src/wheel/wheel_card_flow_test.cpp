@@ -50,6 +50,7 @@ class WheelCardFlowTest : public testing::CardsFixture {
                                         "file://" + overrides.string() + "/");
         HostObject& panel = loop().CreateObject("WheelPanel", loop().Find("Canvas"));
         wheel_ = BuildWheelScreen(loop(), panel);
+        factory_->gameObject().SetAsLastSibling();
         host().RunFor(2);
         ASSERT_TRUE(wheel_.wheel->hasDrawnReward());
     }

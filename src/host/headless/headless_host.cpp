@@ -9,6 +9,7 @@
 
 #include "host/file_url.h"
 #include "host/log.h"
+#include "host/screen_space.h"
 
 namespace pw {
 namespace {
@@ -35,6 +36,17 @@ std::string LoadOrCreateDeviceId(const std::string& dataPath) {
 }
 
 }  // namespace
+
+std::filesystem::path HeadlessHost::ResourceFile(const std::string& path) const {
+    const auto slash = path.find('/');
+    if (slash != std::string::npos) {
+        const auto folder = options_.resourceFolders.find(path.substr(0, slash));
+        if (folder != options_.resourceFolders.end()) {
+            return std::filesystem::path(folder->second) / path.substr(slash + 1);
+        }
+    }
+    return HostPlatform::ResourceFile(path);
+}
 
 HeadlessHost::HeadlessHost(HeadlessOptions options) : options_(std::move(options)) {
     if (options_.dataPath.empty()) {
@@ -183,6 +195,17 @@ void HeadlessHost::PointerUp(HostObject& target) {
 void HeadlessHost::Click(HostObject& target) {
     loop_->QueuePointer(target, FrameLoop::PointerEvent::Click);
 }
+void HeadlessHost::ClickAt(Vec2 screenPoint) {
+    loop_->QueuePointer(screenPoint, FrameLoop::PointerEvent::Click);
+}
+
+bool HeadlessHost::CanPress(HostObject& target) const {
+    if (!target.activeInHierarchy()) {
+        return false;
+    }
+    HostObject* handler = PointerHandlerOf(target);
+    return handler != nullptr && PointerReceiverAt(*loop_, ScreenPosition(target)) == handler;
+}
 
 double HeadlessHost::AudioClipLength(const std::string& clip) const {
     auto it = clipLengths_.find(clip);
@@ -219,6 +242,10 @@ std::shared_ptr<const AudioClipRequest> HeadlessHost::LoadAudioClipAsync(
 }
 
 void HeadlessHost::OnAudioPlayed(const std::string& clip, float pitch, float volume, bool loop) {
+    // A long session plays sounds without end: the oldest half goes when the record is full.
+    if (played_.size() >= kMaxPlayedKept) {
+        played_.erase(played_.begin(), played_.begin() + kMaxPlayedKept / 2);
+    }
     played_.push_back({clip, pitch, volume, loop, now()});
 }
 

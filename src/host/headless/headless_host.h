@@ -24,6 +24,9 @@ struct HeadlessOptions {
     std::string dataPath;      // persistent data folder; created when missing
     std::string cachePath;     // temporary cache folder; created when missing
     std::string resourceRoot;  // folder that holds Data/
+    // Resource folders kept elsewhere: "Data" to "/tables" reads "Data/Items" from
+    // "/tables/Items".
+    std::map<std::string, std::string> resourceFolders;
     std::string appVersion = "0.0.0";
     std::string packageName = "com.example.headless";
     std::string deviceModel = "Headless";
@@ -66,9 +69,16 @@ class HeadlessHost : public HostPlatform {
     void Quit();
     bool quit() const { return quit_; }
 
+    // A finger on the middle of the target as it lies when the next frame dispatches the
+    // press: it lands on whatever is topmost there, as on a screen (nothing, when the target
+    // is switched off by then). A release goes to what its press landed on.
     void PointerDown(HostObject& target);
     void PointerUp(HostObject& target);
     void Click(HostObject& target);
+    // A tap on a point of the screen, in pixels from the bottom left.
+    void ClickAt(Vec2 screenPoint);
+    // Whether a press aimed at the target would reach it (nothing covers it).
+    bool CanPress(HostObject& target) const;
 
     void SetNetworkReachable(bool reachable) {
         reachability_ = reachable ? NetworkReachability::ReachableViaLocalAreaNetwork
@@ -85,10 +95,13 @@ class HeadlessHost : public HostPlatform {
     // What the person does in the web views made from now on, and what every view loaded.
     void SetWebViewScript(WebViewScript script) { webViewScript_ = std::move(script); }
     const WebViewRecord& webViews() const { return *webViews_; }
+    ScriptedAdMediation& scriptedAdMediation() { return adMediation_; }
     // Moves the device clock (it may go backwards); the virtual clock keeps running from there.
     void SetDeviceUtc(DateTime utc);
     // Also the length of a clip loaded from an address: the clip is named by its address.
     void SetClipLength(const std::string& clip, double seconds) { clipLengths_[clip] = seconds; }
+    // The sounds played, oldest first: the last kMaxPlayedKept at most, so memory stays flat.
+    static constexpr std::size_t kMaxPlayedKept = 20000;
     const std::vector<PlayedSound>& playedSounds() const { return played_; }
     void ClearPlayedSounds() { played_.clear(); }
 
@@ -97,6 +110,7 @@ class HeadlessHost : public HostPlatform {
     std::string PersistentDataPath() const override { return options_.dataPath; }
     std::string TemporaryCachePath() const override { return options_.cachePath; }
     std::string ResourceRoot() const override { return options_.resourceRoot; }
+    std::filesystem::path ResourceFile(const std::string& path) const override;
     std::string AppVersion() const override { return options_.appVersion; }
     std::string PackageName() const override { return options_.packageName; }
     std::string DeviceUniqueIdentifier() const override { return deviceId_; }
@@ -113,6 +127,7 @@ class HeadlessHost : public HostPlatform {
     std::unique_ptr<EmbeddedWebView> CreateWebView() override {
         return std::make_unique<HeadlessWebView>(webViewScript_, webViews_);
     }
+    AdMediationSdk* AdMediation() override { return &adMediation_; }
     double AudioClipLength(const std::string& clip) const override;
     // Only "file:" addresses of readable local files give a clip; nothing is downloaded.
     std::shared_ptr<const AudioClipRequest> LoadAudioClipAsync(const std::string& address) override;
@@ -135,6 +150,7 @@ class HeadlessHost : public HostPlatform {
     ScriptedOfferwall offerwall_;
     WebViewScript webViewScript_;
     std::shared_ptr<WebViewRecord> webViews_ = std::make_shared<WebViewRecord>();
+    ScriptedAdMediation adMediation_;
     bool quit_ = false;
     std::string deviceId_;
     std::map<std::string, double> clipLengths_;

@@ -48,5 +48,22 @@ TEST_F(HeadlessAudioClipTest, AnythingButAReadableLocalFileFails) {
     }
 }
 
+TEST_F(HeadlessAudioClipTest, TheRecordOfPlayedSoundsStaysBoundedAndKeepsTheNewest) {
+    // Two and a half records' worth, as hours of play give.
+    const std::size_t played = HeadlessHost::kMaxPlayedKept * 5 / 2;
+    for (std::size_t i = 0; i < played; ++i) {
+        host().OnAudioPlayed("clip" + std::to_string(i), 1, 1, false);
+        ASSERT_LE(host().playedSounds().size(), HeadlessHost::kMaxPlayedKept);
+    }
+    const auto& kept = host().playedSounds();
+    ASSERT_GE(kept.size(), HeadlessHost::kMaxPlayedKept / 2);
+    EXPECT_EQ(kept.back().clip, "clip" + std::to_string(played - 1));
+    // Oldest first, without a gap.
+    const std::size_t first = played - kept.size();
+    for (std::size_t i = 0; i < kept.size(); i += 997) {
+        EXPECT_EQ(kept[i].clip, "clip" + std::to_string(first + i));
+    }
+}
+
 }  // namespace
 }  // namespace pw

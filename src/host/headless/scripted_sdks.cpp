@@ -227,6 +227,37 @@ void ScriptedAttribution::PublishTypedEvent(const AttributionTypedEvent& event) 
     published_.push_back(std::move(e));
 }
 
+int ScriptedAdMediation::AddRewardedListener(Listener listener) {
+    rewarded_.emplace_back(nextId_, std::move(listener));
+    return nextId_++;
+}
+
+int ScriptedAdMediation::AddClickedListener(Listener listener) {
+    clicked_.emplace_back(nextId_, std::move(listener));
+    return nextId_++;
+}
+
+void ScriptedAdMediation::RemoveListener(int id) {
+    std::erase_if(rewarded_, [id](const auto& l) { return l.first == id; });
+    std::erase_if(clicked_, [id](const auto& l) { return l.first == id; });
+}
+
+void ScriptedAdMediation::NotifyRewarded(const std::string& placementName,
+                                         const std::string& adNetwork) {
+    const auto listeners = rewarded_;  // a listener may remove itself
+    for (const auto& [id, listener] : listeners) {
+        listener(placementName, adNetwork);
+    }
+}
+
+void ScriptedAdMediation::NotifyClicked(const std::string& placementName,
+                                        const std::string& adNetwork) {
+    const auto listeners = clicked_;
+    for (const auto& [id, listener] : listeners) {
+        listener(placementName, adNetwork);
+    }
+}
+
 void ScriptedPushMessaging::CheckAndFixDependencies(std::function<void(std::string)> done) {
     AfterRealSeconds(0, [status = push_.status, done = std::move(done)] {
         if (done) {

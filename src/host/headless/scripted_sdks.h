@@ -113,6 +113,22 @@ class ScriptedPushMessaging final : public PushMessagingSdk {
     std::vector<std::function<void(std::string)>> messageListeners_;
 };
 
+// The ad mediation SDK's notifications on the headless host, raised by whoever plays the ads.
+class ScriptedAdMediation final : public AdMediationSdk {
+  public:
+    int AddRewardedListener(Listener listener) override;
+    int AddClickedListener(Listener listener) override;
+    void RemoveListener(int id) override;
+
+    void NotifyRewarded(const std::string& placementName, const std::string& adNetwork);
+    void NotifyClicked(const std::string& placementName, const std::string& adNetwork);
+    std::size_t listeners() const { return rewarded_.size() + clicked_.size(); }
+
+  private:
+    std::vector<std::pair<int, Listener>> rewarded_, clicked_;
+    int nextId_ = 1;
+};
+
 // Runs `action` on the main thread after `seconds` of virtual real time (at once for 0 or
 // less, in the next frame).
 void AfterRealSeconds(double seconds, std::function<void()> action);

@@ -1,0 +1,135 @@
+// The main menu as a person's finger meets it: every button on screen can be pressed, and an
+// open popup covers all of them but its own.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/game_scenes.h"
+#include "core/runtime_scene_manager.h"
+#include "persistence/save_manager.h"
+#include "slots/lucky_slots_machine.h"
+#include "testing/host_fixture.h"
+#include "ui/popup_factory.h"
+#include "ui/victory_popup_behaviour.h"
+#include "ui/window_factory.h"
+#include "wheel/feature_button.h"
+#include "wheel/lucky_spinning_wheel.h"
+
+namespace pw {
+namespace {
+
+class MainMenuInputTest : public testing::HostFixture {
+  protected:
+    void SetUp() override {
+        HostFixture::SetUp();
+        SaveManager::isOnline = false;
+        SaveManager::SetLocalCypher("main menu input test, not a secret");
+        loop().RegisterScene(static_cast<int>(SceneIndex::Preloader), &app::BuildPreloader);
+        loop().RegisterScene(static_cast<int>(SceneIndex::MainMenu), &app::BuildMainMenu);
+        loop().LoadScene(static_cast<int>(SceneIndex::Preloader));
+        ASSERT_TRUE(host().RunUntil(&app::ServicesReady, 120));
+        RuntimeSceneManager::instance()->Push(SceneIndex::MainMenu);
+        ASSERT_TRUE(host().RunUntil(
+            [] {
+                auto* wheel = dynamic_cast<LuckySpinningWheel*>(SpinningWheel::instance());
+                return wheel != nullptr && wheel->initialized() && PopupFactory::exists();
+            },
+            60));
+        host().RunFor(2);
+        canvas_ = loop().Find("Canvas");
+        ASSERT_NE(canvas_, nullptr);
+    }
+
+    // The buttons a person sees: switched on, outside the popups.
+    std::vector<Button*> ShownButtons() const {
+        std::vector<Button*> out;
+        HostObject& popups = PopupFactory::instance()->gameObject();
+        for (Button* b : canvas_->GetComponentsInChildren<Button>()) {
+            bool inPopup = false;
+            for (const HostObject* o = &b->gameObject(); o != nullptr; o = o->parent()) {
+                inPopup |= o == &popups;
+            }
+            if (!inPopup) {
+                out.push_back(b);
+            }
+        }
+        return out;
+    }
+    std::vector<std::string> Unreachable(const std::vector<Button*>& buttons) {
+        std::vector<std::string> out;
+        for (Button* b : buttons) {
+            if (!host().CanPress(b->gameObject())) {
+                out.push_back(b->gameObject().Path());
+            }
+        }
+        return out;
+    }
+    std::vector<std::string> Reachable(const std::vector<Button*>& buttons) {
+        std::vector<std::string> out;
+        for (Button* b : buttons) {
+            if (host().CanPress(b->gameObject())) {
+                out.push_back(b->gameObject().Path());
+            }
+        }
+        return out;
+    }
+    VictoryPopupBehaviour* OpenVictory() const {
+        for (BasePopup* p : PopupFactory::instance()->activePopups()) {
+            if (auto* v = dynamic_cast<VictoryPopupBehaviour*>(p)) {
+                return v;
+            }
+        }
+        return nullptr;
+    }
+
+    HostObject* canvas_ = nullptr;
+};
+
+TEST_F(MainMenuInputTest, EveryButtonOnTheWheelScreenCanBePressedUntilAWinCoversThem) {
+    const std::vector<Button*> shown = ShownButtons();
+    ASSERT_GE(shown.size(), 5u);  // the spin button and the feature bar at least
+    EXPECT_EQ(Unreachable(shown), std::vector<std::string>{});
+
+    SpinningWheel* wheel = SpinningWheel::instance();
+    host().Click(wheel->spinButton->gameObject());
+    ASSERT_TRUE(host().RunUntil([&] { return OpenVictory() != nullptr; }, 30));
+    host().RunFor(1);
+    VictoryPopupBehaviour* victory = OpenVictory();
+    EXPECT_EQ(Reachable(shown), std::vector<std::string>{});
+    EXPECT_TRUE(host().CanPress(victory->okAction->gameObject()));
+    // A tap on the spin button lands on the backdrop: no second spin under the win.
+    host().Click(wheel->spinButton->gameObject());
+    host().RunFrames(2);
+    EXPECT_FALSE(wheel->spinInProgress());
+    EXPECT_EQ(OpenVictory(), victory);
+
+    host().Click(victory->okAction->gameObject());
+    host().RunFor(2);
+    EXPECT_EQ(OpenVictory(), nullptr);
+    EXPECT_EQ(Unreachable(ShownButtons()), std::vector<std::string>{});
+}
+
+TEST_F(MainMenuInputTest, EveryButtonOfTheSlotsScreenCanBePressed) {
+    HostObject* entry = nullptr;
+    for (FeatureButton* button : canvas_->GetComponentsInChildren<FeatureButton>()) {
+        if (button->index == ScreenEnum::LuckySlots) {
+            entry = &button->gameObject();
+        }
+    }
+    ASSERT_NE(entry, nullptr);
+    host().Click(*entry);
+    auto* machine = canvas_->GetComponentInChildren<LuckySlotsMachine>(true);
+    ASSERT_NE(machine, nullptr);
+    ASSERT_TRUE(host().RunUntil([machine] { return machine->buttonsOn(); }, 30));
+    host().RunFor(1);
+    EXPECT_EQ(WindowFactory::instance()->lastActiveScreen, ScreenEnum::LuckySlots);
+    EXPECT_EQ(Unreachable(ShownButtons()), std::vector<std::string>{});
+    for (Button* b :
+         {machine->spinButton.get(), machine->secondSpinButton.get(), machine->closeButton.get()}) {
+        EXPECT_TRUE(host().CanPress(b->gameObject())) << b->gameObject().Path();
+    }
+}
+
+}  // namespace
+}  // namespace pw
