@@ -1,5 +1,6 @@
 #include "cards/prize_card_visual_item.h"
 
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -34,11 +35,10 @@ void ShowMessage(const std::string& text, PopupAction onOk = {}) {
     }
 }
 
-// Cards whose claim runs (identity check, then payout): a second tap, or a second outcome of
-// the check, must never request a second payout for the same card.
-std::set<std::int32_t>& ClaimsRunning() {
-    static std::set<std::int32_t> running;
-    return running;
+void ClaimEnded(std::int32_t index) {
+    if (PrizeCardSaveManager* prizes = PrizeCardSaveManager::instance()) {
+        prizes->claimsRunning.erase(index);
+    }
 }
 
 bool SavedAsClaimed(std::int32_t index);
@@ -197,20 +197,26 @@ void PrizeCardVisualItem::Claim() {
         });
         return;
     }
+    PrizeCardSaveManager* prizes = Prizes();
+    if (prizes == nullptr || !prizes->claimsRunning.insert(index).second) {
+        return;  // nothing to claim from, or this card's claim is under way
+    }
     TrackingService& tracking = TrackingService::Current();
     tracking.TrackEvent("payout_attempt", unitsText, "", "");
     tracking.TrackEvent("wallet_size", FormatNumber(WalletService::Current().WalletAmount(), ""),
                         unitsText, "");
-    if (!ClaimsRunning().insert(index).second) {
-        return;
-    }
     // The entry may be rebuilt (or gone) before the outcomes arrive: they carry what they need.
     auto self = ComponentRef<PrizeCardVisualItem>(this);
+    auto requested = std::make_shared<bool>(false);
     IdentityCheck::Current().StartFaceVerification(
-        [self, index, units] {
+        [self, index, units, requested] {
             TrackingService::Current().TrackFaceVerificationAccept(1);
+            if (*requested) {
+                return;  // this check's payout is already on its way
+            }
+            *requested = true;
             if (SavedAsClaimed(index)) {
-                ClaimsRunning().erase(index);
+                ClaimEnded(index);
                 return;
             }
             PayoutService::Current().RequestPerformPayout(
@@ -226,14 +232,14 @@ void PrizeCardVisualItem::Claim() {
                     MarkAsClaimed(index, units);
                     ShowMessage("Payout Claimed!");
                 },
-                [index] { ClaimsRunning().erase(index); });
+                [index] { ClaimEnded(index); });
         },
         [index] {
-            ClaimsRunning().erase(index);
+            ClaimEnded(index);
             ShowMessage("Face Verification Pending...");
         },
         [index] {
-            ClaimsRunning().erase(index);
+            ClaimEnded(index);
             TrackingService::Current().TrackFaceVerificationCancel(1);
             ShowMessage("Face Verification Failed. Please Try Again Later.");
         });

@@ -2,7 +2,8 @@
 
 #include <curl/curl.h>
 
-#include <regex>
+#include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "host/frame_loop.h"
@@ -45,19 +46,33 @@ std::string Origin(const std::string& url) {
     return path == std::string::npos ? url : url.substr(0, path);
 }
 
+// The double-quoted value of `name` in one tag, or "".
+std::string Attribute(std::string_view tag, std::string_view name) {
+    const std::string key = " " + std::string(name) + "=\"";
+    const std::size_t at = tag.find(key);
+    if (at == std::string_view::npos) {
+        return {};
+    }
+    const std::size_t start = at + key.size();
+    const std::size_t end = tag.find('"', start);
+    return end == std::string_view::npos ? std::string()
+                                         : std::string(tag.substr(start, end - start));
+}
+
 }  // namespace
 
 WebForm FindForm(const std::string& page, const std::string& pageUrl, const std::string& choice) {
-    static const std::regex kForm(R"re(<form[^>]*action="([^"]*)"[^>]*>([\s\S]*?)</form>)re",
-                                  std::regex::icase);
-    static const std::regex kInput(R"re(<input[^>]*name="([^"]*)"[^>]*value="([^"]*)")re",
-                                   std::regex::icase);
     if (choice.empty()) {
         return {};
     }
-    for (auto it = std::sregex_iterator(page.begin(), page.end(), kForm);
-         it != std::sregex_iterator(); ++it) {
-        std::string action = UnescapeHtml((*it)[1].str());
+    for (std::size_t at = page.find("<form"); at != std::string::npos;
+         at = page.find("<form", at + 1)) {
+        const std::size_t tagEnd = page.find('>', at);
+        if (tagEnd == std::string::npos) {
+            break;
+        }
+        const std::string_view tag(page.data() + at, tagEnd - at);
+        std::string action = UnescapeHtml(Attribute(tag, "action"));
         const std::string path = action.substr(0, action.find('?'));
         if (!path.ends_with("/" + choice)) {
             continue;
@@ -67,15 +82,24 @@ WebForm FindForm(const std::string& page, const std::string& pageUrl, const std:
         } else if (action.find("://") == std::string::npos) {
             continue;  // relative addresses are not used by the login pages
         }
+        std::size_t formEnd = page.find("</form>", tagEnd);
+        if (formEnd == std::string::npos) {
+            formEnd = page.size();
+        }
         WebForm form{action, {}};
-        const std::string fields = (*it)[2].str();
-        for (auto in = std::sregex_iterator(fields.begin(), fields.end(), kInput);
-             in != std::sregex_iterator(); ++in) {
+        for (std::size_t in = page.find("<input", tagEnd); in != std::string::npos && in < formEnd;
+             in = page.find("<input", in + 1)) {
+            const std::size_t inputEnd = std::min(page.find('>', in), formEnd);
+            const std::string_view input(page.data() + in, inputEnd - in);
+            const std::string name = Attribute(input, "name");
+            if (name.empty()) {
+                continue;
+            }
             if (!form.body.empty()) {
                 form.body += '&';
             }
-            form.body += UrlEncode(UnescapeHtml((*in)[1].str())) + "=" +
-                         UrlEncode(UnescapeHtml((*in)[2].str()));
+            form.body += UrlEncode(UnescapeHtml(name)) + "=" +
+                         UrlEncode(UnescapeHtml(Attribute(input, "value")));
         }
         return form;
     }

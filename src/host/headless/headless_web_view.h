@@ -60,6 +60,7 @@ class HeadlessWebView final : public EmbeddedWebView {
 
 // The form of `page` whose action ends in "/" + `choice`, as the address it posts to
 // (resolved against `pageUrl`) and its url-encoded fields; empty when the page has none.
+// Tags and attributes are read as the login pages write them: lower case, double quotes.
 struct WebForm {
     std::string action;
     std::string body;
