@@ -360,6 +360,7 @@ bool HeadlessPlayer::WaitForCards() {
 bool HeadlessPlayer::Play(std::string* why) {
     const int target = options_.spins;
     int idle = 0;
+    bool claimDue = false;
     while (reporter_->spins < target && !host_->quit()) {
         const int before = reporter_->spins;
         if (ConfirmOpenPopup()) {
@@ -383,6 +384,12 @@ bool HeadlessPlayer::Play(std::string* why) {
                 continue;
             }
         }
+        // Claims wait for a calm wheel: no spin, no auto-spin, no popup over it.
+        if (claimDue && WheelCanSpin() && !SpinningWheel::IsAutoSpin()) {
+            claimDue = false;
+            ClaimPrizes();
+            continue;
+        }
         if (WheelCanSpin() && (!options_.autoSpin || !SpinningWheel::IsAutoSpin())) {
             // Auto-spin is held on only while more than one spin is still to be played.
             if (options_.autoSpin && before + 1 < target) {
@@ -393,9 +400,7 @@ bool HeadlessPlayer::Play(std::string* why) {
             host_->RunUntil(
                 [&] { return reporter_->spins > before || LastSpinTurningOnAuto(before); }, 60);
             idle = 0;
-            if (options_.claim) {
-                ClaimPrizes();
-            }
+            claimDue = options_.claim;
             continue;
         }
         // Something is under way (a spin, a popup animating, auto-spin running its cycle).
