@@ -567,22 +567,16 @@ void HeadlessPlayer::ClaimPrizes() {
     }
     GoTo(*canvas, ScreenEnum::Payouts);
     host_->RunFor(1);
-    const auto press = [&](PrizeCardVisualItem& item, const char* path) {
-        HostObject* button = item.gameObject().Find(path);
-        if (button != nullptr && button->activeInHierarchy()) {
-            host_->Click(*button);
-            host_->RunFrames(1);
-            return true;
-        }
-        return false;
-    };
     // A card is revealed, then claimed; the strip is rebuilt after each claim.
     bool claimed = false;
     for (int round = 0; round < 8 && covered(); ++round) {
         bool acted = false;
         for (PrizeCardVisualItem* item : canvas->GetComponentsInChildren<PrizeCardVisualItem>()) {
             const PrizeCardItem card = item->cachedItem;
-            if (card.state == PrizeCardState::ToReveal && press(*item, "Reveal/RevealButton")) {
+            if (card.state == PrizeCardState::ToReveal) {
+                // The strip scrolls sideways; its button handler stands for the tap.
+                item->Reveal();
+                host_->RunFrames(1);
                 host_->RunFor(8);  // the reveal animation
                 acted = true;
                 break;
@@ -591,9 +585,8 @@ void HeadlessPlayer::ClaimPrizes() {
                 continue;
             }
             const std::size_t before = payouts->attempts().size();
-            if (!press(*item, "ToClaim/ClaimButton")) {
-                continue;
-            }
+            item->Claim();
+            host_->RunFrames(1);
             acted = true;
             // Consent yes, every message ok, until the payout has answered or the check ended.
             for (int step = 0; step < 600 && payouts->attempts().size() == before; ++step) {
