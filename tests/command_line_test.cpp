@@ -90,13 +90,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "prizewheel play does not take --bogus"},
         Mistake{"UnknownCommand",
                 {"spin"},
-                "prizewheel: \"spin\" is not a command; the commands are demo, play, save or "
-                "tables"},
+                "prizewheel: \"spin\" is not a command; the commands are demo, play, save, serve "
+                "or tables"},
         Mistake{"UnknownToolCommand",
                 {"tables", "show"},
                 "prizewheel tables: \"show\" is not a command; the commands are dump, pack or "
                 "check"},
-        Mistake{"NoCommand", {}, "prizewheel needs a command: demo, play, save or tables"},
+        Mistake{"NoCommand", {}, "prizewheel needs a command: demo, play, save, serve or tables"},
+        Mistake{"ServeWithBackend",
+                {"serve", "--backend", "http://127.0.0.1:9"},
+                "serve: --backend: the online start-up is not part of the game yet"},
         Mistake{"GroupWithoutCommand",
                 {"save"},
                 "prizewheel save needs a command: decode, "

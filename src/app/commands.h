@@ -17,6 +17,7 @@ namespace pw::app {
 void AddDemoCommand(CLI::App& root);
 void AddPlayCommand(CLI::App& root);
 void AddSaveCommand(CLI::App& root);
+void AddServeCommand(CLI::App& root);
 void AddTablesCommand(CLI::App& root);
 
 }  // namespace pw::app

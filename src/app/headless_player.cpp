@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/game_scenes.h"
+#include "app/session_setup.h"
 #include "cards/feature_played_result.h"
 #include "cards/levelup_popup_behaviour.h"
 #include "cards/prize_card_visual_item.h"
@@ -46,8 +47,6 @@ void Emit(const nlohmann::ordered_json& line) {
     std::fputc('\n', stdout);
 }
 
-namespace {
-
 nlohmann::ordered_json Rewards(const std::vector<CurrencyValue>& list) {
     auto out = nlohmann::ordered_json::array();
     for (const auto& r : list) {
@@ -55,6 +54,8 @@ nlohmann::ordered_json Rewards(const std::vector<CurrencyValue>& list) {
     }
     return out;
 }
+
+namespace {
 
 std::int32_t Available() {
     auto* basic = BasicCardSaveManager::instance();
@@ -221,9 +222,7 @@ bool HeadlessPlayer::Start(std::string* why) {
     SaveManager::isOnline = !options_.backend.empty();
     host_ = std::make_unique<HeadlessHost>(ho);
     FrameLoop& loop = host_->loop();
-    loop.RegisterScene(static_cast<int>(SceneIndex::Preloader), &BuildPreloader);
-    loop.RegisterScene(static_cast<int>(SceneIndex::MainMenu), &BuildMainMenu);
-    loop.LoadScene(static_cast<int>(SceneIndex::Preloader));
+    LoadGameScenes(loop);
     if (!host_->RunUntil(&ServicesReady, 120)) {
         *why = "the game did not become ready";
         for (const auto& e : Log::Entries()) {
@@ -234,12 +233,7 @@ bool HeadlessPlayer::Start(std::string* why) {
         return false;
     }
     RuntimeSceneManager::instance()->Push(SceneIndex::MainMenu);
-    const bool menu = host_->RunUntil(
-        [] {
-            auto* wheel = dynamic_cast<LuckySpinningWheel*>(Wheel());
-            return wheel != nullptr && wheel->initialized() && PopupFactory::exists();
-        },
-        60);
+    const bool menu = host_->RunUntil(&MainMenuShown, 60);
     if (!menu) {
         *why = "the main menu did not come up";
         return false;

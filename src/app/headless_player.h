@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/build_settings.h"
+#include "economy/currency_value.h"
 #include "host/headless/headless_host.h"
 
 namespace pw::app {
@@ -71,6 +72,9 @@ class HeadlessPlayer {
     std::unique_ptr<PlayReporter> reporter_;
     int slotsPlayed_ = 0;
 };
+
+// A reward list as [{"currency": name, "value": amount}...].
+nlohmann::ordered_json Rewards(const std::vector<CurrencyValue>& list);
 
 // One JSON line on stdout.
 void Emit(const nlohmann::ordered_json& line);

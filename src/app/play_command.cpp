@@ -16,6 +16,7 @@
 #include "app/commands.h"
 #include "app/game_scenes.h"
 #include "app/headless_player.h"
+#include "app/session_setup.h"
 #include "core/build_settings.h"
 #include "host/date_time.h"
 #include "host/headless/scripted_offerwall.h"
@@ -23,38 +24,6 @@
 
 namespace pw::app {
 namespace {
-
-// The save folder must be a folder the game can create its files in; anything else would end
-// in an exception from the host instead of a message.
-void CheckSaveFolder(const std::string& saveDir) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path folder = fs::absolute(saveDir, ec);
-    const auto status = fs::status(folder, ec);
-    if (fs::exists(status) && !fs::is_directory(status)) {
-        Fail("--save-dir must name a folder: " + folder.string() + " is not one");
-    }
-    if (fs::create_directories(folder / "cache", ec); ec) {
-        Fail("--save-dir: cannot create " + (folder / "cache").string() + ": " + ec.message());
-    }
-}
-
-// The game's warnings and errors (a save kept aside, a field brought into range) reach the
-// operator on stderr.
-class LogToStderr {
-  public:
-    LogToStderr() {
-        Log::SetSink([](LogLevel level, std::string_view text) {
-            if (level != LogLevel::Info) {
-                std::fprintf(stderr, "[%s] %.*s\n", Log::LevelName(level),
-                             static_cast<int>(text.size()), text.data());
-            }
-        });
-    }
-    ~LogToStderr() { Log::SetSink(nullptr); }
-    LogToStderr(const LogToStderr&) = delete;
-    LogToStderr& operator=(const LogToStderr&) = delete;
-};
 
 void Run(const PlayOptions& opt) {
     if (opt.offline == !opt.backend.empty()) {

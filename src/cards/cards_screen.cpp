@@ -73,7 +73,7 @@ CardsScreen BuildCardsScreen(FrameLoop& loop, HostObject& parent) {
     screen.levelup = &Part(root, "TierLevelup").AddComponent<TierLevelup>();
     screen.levelup->levelText = &levelText;
 
-    HostObject& left = Part(root, "CardsLeft", {0, -860}, {500, 80});
+    HostObject& left = Part(root, "CardsLeft", {0, -700}, {500, 80});
     left.AddComponent<Label>();
     screen.cardsLeft = &left.AddComponent<CardsLeft>();
     screen.cardsLeft->text = left.GetComponent<Label>();

@@ -245,6 +245,18 @@ void FrameLoop::DispatchInput() {
                 deliver(target.get(), [](PointerTarget& p) { p.OnPointerUp(); });
                 break;
             }
+            case PointerEvent::Release: {
+                auto target = pressed_.lock();
+                pressed_.reset();
+                const bool over = target != nullptr && PointerReceiverAt(*this, at) == target.get();
+                deliver(target.get(), [over](PointerTarget& p) {
+                    p.OnPointerUp();
+                    if (over) {
+                        p.OnPointerClick();
+                    }
+                });
+                break;
+            }
             case PointerEvent::Click:
                 deliver(PointerReceiverAt(*this, at), [](PointerTarget& p) {
                     p.OnPointerDown();

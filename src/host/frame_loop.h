@@ -104,8 +104,9 @@ class FrameLoop {
 
     // --- input
     // A press lands on what lies topmost at its point when it is dispatched; a release goes to
-    // what the press landed on.
-    enum class PointerEvent { Down, Up, Click };
+    // what the press landed on. Release is a pointer let go at its point: the release, and a
+    // click as well when the point still reaches what the press landed on.
+    enum class PointerEvent { Down, Up, Click, Release };
     void QueuePointer(Vec2 screenPoint, PointerEvent event);
     // Aimed at the middle of `target` as it lies when dispatched; dropped when the target is
     // gone or switched off by then.

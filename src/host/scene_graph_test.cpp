@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/frame_loop.h"
+#include "host/screen_space.h"
 #include "host/tween.h"
 #include "host/widgets.h"
 #include "testing/host_fixture.h"
@@ -128,6 +129,29 @@ TEST_F(SceneGraphTest, DestroyedComponentsAndObjectsDoNotDangle) {
     obj.Destroy();
     host().RunFrames(1);
     EXPECT_EQ(second.get(), nullptr);
+}
+
+TEST_F(SceneGraphTest, APressReleasedOverItsButtonClicksOnceWithoutASecondPress) {
+    auto& obj = loop().CreateObject("Spin");
+    auto& button = obj.AddComponent<Button>();
+    std::string log;
+    button.onClick.AddListener([&] { log += 'c'; });
+    button.onPointerDown.AddListener([&] { log += 'd'; });
+    button.onPointerUp.AddListener([&] { log += 'u'; });
+    const Vec2 on = ScreenPosition(obj);
+    loop().QueuePointer(on, FrameLoop::PointerEvent::Down);
+    host().RunFrames(3);
+    loop().QueuePointer(on, FrameLoop::PointerEvent::Release);
+    host().RunFrames(1);
+    EXPECT_EQ(log, "duc");
+    loop().QueuePointer(on, FrameLoop::PointerEvent::Down);
+    host().RunFrames(1);
+    loop().QueuePointer(Vec2{5, 5}, FrameLoop::PointerEvent::Release);  // let go elsewhere
+    host().RunFrames(1);
+    EXPECT_EQ(log, "ducdu");
+    loop().QueuePointer(on, FrameLoop::PointerEvent::Release);  // no press: nothing
+    host().RunFrames(1);
+    EXPECT_EQ(log, "ducdu");
 }
 
 TEST_F(SceneGraphTest, ButtonsHearPointersOnlyWhenTheyCan) {

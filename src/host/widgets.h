@@ -91,6 +91,9 @@ class Button : public Component, public PointerTarget {
     bool pressed_ = false;
 };
 
+// Clips what its children draw to its own rectangle (a reel window, a scroll view).
+class RectMask : public Component {};
+
 class Scrollbar : public Component {
   public:
     enum class Direction { LeftToRight, RightToLeft, BottomToTop, TopToBottom };

@@ -64,7 +64,10 @@ SlotsScreen BuildSlotsScreen(FrameLoop& loop, HostObject& panel, const SlotsLayo
     }
     machine.spotLightParent = lights.weak_from_this();
 
+    // The window onto the reels: three rows show, the rest of each strip is clipped.
     HostObject& reels = loop.CreateObject("Reels", &machineObject);
+    Place(reels, {0, 0}, {740, 3 * machine.cellHeight});
+    reels.AddComponent<RectMask>();
     for (int r = 0; r < layout.reels; ++r) {
         HostObject& reel = loop.CreateObject("Reel" + std::to_string(r), &reels);
         reel.rect().anchoredPosition = {(static_cast<float>(r) - (layout.reels - 1) / 2.0f) * 240,
@@ -77,8 +80,12 @@ SlotsScreen BuildSlotsScreen(FrameLoop& loop, HostObject& panel, const SlotsLayo
             Image& highlight = loop.CreateObject("Highlight", &cellObject).AddComponent<Image>();
             highlight.sprite = "slots_cell_highlight";
             highlight.gameObject().SetActive(false);
+            highlight.gameObject().rect().sizeDelta = cellObject.rect().sizeDelta;
             Image& symbol = loop.CreateObject("Symbol", &cellObject).AddComponent<Image>();
+            Place(symbol.gameObject(), {0, 22}, {120, 120});
             Label& text = AddLabel(loop, "RewardText", cellObject, "");
+            Place(text.gameObject(), {0, -66}, {210, 50});
+            text.fontSize = 30;
             SlotsCell& cell = cellObject.AddComponent<SlotsCell>();
             cell.background = &background;
             cell.highlight = &highlight;

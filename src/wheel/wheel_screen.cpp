@@ -59,7 +59,12 @@ FeatureButton& BuildFeatureButton(FrameLoop& loop, HostObject& bar, ScreenEnum i
     Image& background = Child(loop, "Background", object).AddComponent<Image>();
     Image& icon = Child(loop, "Icon", object).AddComponent<Image>();
     icon.sprite = "feature_icon_" + std::to_string(static_cast<int>(index));
+    icon.gameObject().rect().anchoredPosition = {0, 18};
+    icon.gameObject().rect().sizeDelta = {80, 80};
     Label& name = AddLabel(loop, "Name", object, "");
+    name.gameObject().rect().anchoredPosition = {0, -44};
+    name.gameObject().rect().sizeDelta = {170, 40};
+    name.fontSize = 26;
     FeatureButton& feature = object.AddComponent<FeatureButton>();
     feature.index = index;
     feature.button = &button;
@@ -144,6 +149,7 @@ std::vector<FeatureButton*> BuildFeatureBar(FrameLoop& loop, HostObject& parent)
     bar.rect().anchorMin = {0, 0};
     bar.rect().anchorMax = {1, 0};
     bar.rect().sizeDelta = {0, 200};
+    bar.rect().pivot = {0.5f, 0};  // sits on the bottom edge
     std::vector<FeatureButton*> buttons;
     for (int i = static_cast<int>(ScreenEnum::Cards); i < static_cast<int>(ScreenEnum::MaxFeatures);
          ++i) {

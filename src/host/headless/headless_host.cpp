@@ -7,35 +7,11 @@
 #include <random>
 #include <utility>
 
-#include "host/file_url.h"
+#include "host/local_device.h"
 #include "host/log.h"
 #include "host/screen_space.h"
 
 namespace pw {
-namespace {
-
-// A device identifier is made once and kept in the data folder, like a phone's.
-std::string LoadOrCreateDeviceId(const std::string& dataPath) {
-    const auto file = std::filesystem::path(dataPath) / "device_id";
-    {
-        std::ifstream in(file);
-        std::string id;
-        if (in && std::getline(in, id) && id.size() == 32) {
-            return id;
-        }
-    }
-    std::random_device rd;
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string id;
-    for (int i = 0; i < 32; ++i) {
-        id.push_back(kHex[rd() % 16]);
-    }
-    std::ofstream out(file, std::ios::trunc);
-    out << id << "\n";
-    return id;
-}
-
-}  // namespace
 
 std::filesystem::path HeadlessHost::ResourceFile(const std::string& path) const {
     const auto slash = path.find('/');
@@ -214,31 +190,8 @@ double HeadlessHost::AudioClipLength(const std::string& clip) const {
 
 std::shared_ptr<const AudioClipRequest> HeadlessHost::LoadAudioClipAsync(
     const std::string& address) {
-    auto request = std::make_shared<AudioClipRequest>();
-    FrameLoop& loop = *loop_;
-    loop.BeginAsyncIo();
-    loop.workers().Enqueue([this, &loop, request, address] {
-        std::string error;
-        if (const auto path = LocalPathFromFileUrl(address)) {
-            std::error_code ec;
-            const bool isFile = std::filesystem::is_regular_file(*path, ec);
-            if (!isFile || !std::ifstream(*path, std::ios::binary).good()) {
-                error = "no readable file at " + address;
-            }
-        } else {
-            error = "not a local file address: " + address;
-        }
-        loop.PostFromAnyThread([this, request, address, error = std::move(error)]() mutable {
-            if (error.empty()) {
-                request->clip = address;
-                request->length = AudioClipLength(address);
-            }
-            request->error = std::move(error);
-            request->isDone = true;
-        });
-        loop.EndAsyncIo();
-    });
-    return request;
+    return LoadLocalClipAsync(*loop_, address,
+                              [this](const std::string& clip) { return AudioClipLength(clip); });
 }
 
 void HeadlessHost::OnAudioPlayed(const std::string& clip, float pitch, float volume, bool loop) {

@@ -1,0 +1,208 @@
+// The browser host: the game on the real-time clock, drawn by a page on loopback.
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+
+#include "app/commands.h"
+#include "app/game_scenes.h"
+#include "app/headless_player.h"
+#include "app/session_setup.h"
+#include "cards/feature_played_result.h"
+#include "core/global_callbacks.h"
+#include "core/runtime_scene_manager.h"
+#include "core/timer_utility.h"
+#include "host/browser/browser_host.h"
+#include "persistence/basic_card_save_manager.h"
+#include "persistence/inventory_manager.h"
+#include "persistence/local_file_path_assistant.h"
+#include "persistence/save_manager.h"
+#include "slots/lucky_slots_machine.h"
+#include "ui/base_popup.h"
+#include "ui/canvas.h"
+#include "ui/popup_factory.h"
+#include "ui/window_factory.h"
+#include "wheel/spinning_wheel.h"
+
+namespace pw::app {
+namespace {
+
+struct ServeOptions {
+    int port = 0;
+    std::string backend;
+    std::string dataDir = "Data";
+    std::string webDir = "web";
+    std::string saveDir = ".prizewheel/save";
+    std::string settingsPath = "config/settings.local.json";
+    std::uint64_t seed = 0;  // 0: a fresh one each run
+};
+
+BrowserHost* g_host = nullptr;
+
+extern "C" void OnStopSignal(int) {
+    if (g_host != nullptr) {
+        g_host->RequestQuit();
+    }
+}
+
+// Keeps what the page's player (and its tests) may ask about: the last plays as the game
+// paid them.
+class PlayRecord : public Component {
+  public:
+    int spins = 0;
+    FeaturePlayedResult lastSpin;
+    int slotsSpins = 0;
+    FeaturePlayedResult lastSlots;
+    bool slotsWasSpinning = false;
+
+    void OnCardPlayed(FeaturePlayedResult result) {
+        ++spins;
+        lastSpin = std::move(result);
+    }
+    void Listen() { GlobalCallbacks::BasicCardPlayedDlg.Register(this, &PlayRecord::OnCardPlayed); }
+    void Stop() { GlobalCallbacks::BasicCardPlayedDlg.Unregister(this, &PlayRecord::OnCardPlayed); }
+};
+
+LuckySlotsMachine* SlotsMachine(FrameLoop& loop) {
+    HostObject* canvas = loop.Find("Canvas");
+    return canvas != nullptr ? canvas->GetComponentInChildren<LuckySlotsMachine>(true) : nullptr;
+}
+
+std::string State(FrameLoop& loop, const PlayRecord& record, bool menu) {
+    nlohmann::ordered_json s;
+    auto* inventory = InventoryManager::instance();
+    auto* basic = BasicCardSaveManager::instance();
+    s["menu"] = menu;
+    s["coins"] = inventory != nullptr ? inventory->GetAmount(Currency::Coin) : 0.0;
+    s["slotsSpinsLeft"] = inventory != nullptr ? inventory->GetCount(Currency::LuckySlots) : 0;
+    s["available"] = basic != nullptr ? basic->GetAvailable() : 0;
+    s["tier"] = basic != nullptr ? basic->GetTier() : 0;
+    if (basic != nullptr && basic->GetAvailable() <= 0) {
+        s["cooldownEnd"] = DateTime(basic->GetRefreshTimeInTicks()).ToIso8601Short();
+    }
+    SpinningWheel* wheel = SpinningWheel::instance();
+    s["wheelShown"] = wheel != nullptr && wheel->gameObject().activeInHierarchy();
+    s["wheelSpinning"] = wheel != nullptr && wheel->spinInProgress();
+    s["autoSpin"] = SpinningWheel::IsAutoSpin();
+    s["spins"] = record.spins;
+    s["lastSpin"] = {{"rewardIndex", record.lastSpin.rewardIndex},
+                     {"rewards", Rewards(record.lastSpin.rewardList)}};
+    auto popups = nlohmann::ordered_json::array();
+    if (auto* factory = PopupFactory::instance()) {
+        for (BasePopup* popup : factory->activePopups()) {
+            popups.push_back({{"name", popup->gameObject().name()}, {"hiding", popup->hiding()}});
+        }
+    }
+    s["popups"] = popups;
+    if (auto* windows = WindowFactory::instance()) {
+        s["screen"] = static_cast<int>(windows->lastActiveScreen);
+    }
+    LuckySlotsMachine* machine = SlotsMachine(loop);
+    s["slots"] = {{"shown", machine != nullptr && machine->gameObject().activeInHierarchy()},
+                  {"spinning", machine != nullptr && machine->spinning()},
+                  {"spins", record.slotsSpins},
+                  {"lastRewards", Rewards(record.lastSlots.rewardList)}};
+    s["time"] = TimerUtility::CurrentTime().ToIso8601Short();
+    return s.dump();
+}
+
+void Run(const ServeOptions& opt) {
+    if (!opt.backend.empty()) {
+        Fail(
+            "serve: --backend: the online start-up is not part of the game yet; serve plays "
+            "offline, with the save in the encrypted local file");
+    }
+    namespace fs = std::filesystem;
+    const fs::path data = fs::absolute(opt.dataDir).lexically_normal();
+    if (!fs::is_directory(data) || data.filename() != "Data") {
+        Fail("--data must name a folder called Data that holds the game tables: " + data.string());
+    }
+    if (!fs::is_directory(opt.webDir)) {
+        Fail("serve: no page folder at " + fs::absolute(opt.webDir).string() +
+             " (the repository's web/, or --web DIR)");
+    }
+    CheckSaveFolder(opt.saveDir);
+    const LogToStderr echo;
+    BuildSettings::SetCurrent(LoadSettingsOrFail(opt.settingsPath));
+    SaveManager::isOnline = false;
+
+    BrowserHostOptions ho;
+    ho.resourceRoot = data.parent_path().string();
+    ho.dataPath = fs::absolute(opt.saveDir).string();
+    ho.cachePath = (fs::absolute(opt.saveDir) / "cache").string();
+    ho.webRoot = fs::absolute(opt.webDir).string();
+    ho.port = opt.port;
+    ho.seed = opt.seed != 0 ? opt.seed : std::random_device{}();
+    ho.appVersion = BuildSettings::Current().appVersion;
+    ho.packageName = BuildSettings::Current().packageName;
+    // Only UI canvases are drawn; the services' objects have nothing to show.
+    BrowserHost host(ho,
+                     [](const HostObject& root) { return root.GetComponent<Canvas>() != nullptr; });
+    std::string why;
+    if (!host.Start(&why)) {
+        Fail("serve: " + why);
+    }
+
+    PlayRecord record;
+    bool menuPushed = false;
+    bool menu = false;
+    FrameLoop& loop = host.loop();
+    host.SetFrameHook([&] {
+        // The offline start-up: the main menu once the tables, the save and the records are in.
+        if (!menuPushed && ServicesReady()) {
+            menuPushed = true;
+            RuntimeSceneManager::instance()->Push(SceneIndex::MainMenu);
+        }
+        if (menuPushed && !menu && MainMenuShown()) {
+            menu = true;
+            record.Listen();
+        }
+        if (LuckySlotsMachine* machine = menu ? SlotsMachine(loop) : nullptr) {
+            if (record.slotsWasSpinning && !machine->spinning()) {
+                ++record.slotsSpins;
+                record.lastSlots = machine->playResult;
+            }
+            record.slotsWasSpinning = machine->spinning();
+        }
+    });
+    host.SetStateReporter([&] { return State(loop, record, menu); });
+    LoadGameScenes(loop);
+
+    g_host = &host;
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
+    std::printf("prizewheel is at %s\n", host.server().Address().c_str());
+    std::fflush(stdout);
+    host.Run();
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    g_host = nullptr;
+    record.Stop();
+    LocalFilePathAssistant::WaitForWrites();  // the save written on quit
+    std::fprintf(stderr, "prizewheel: stopped, the game is saved\n");
+}
+
+}  // namespace
+
+void AddServeCommand(CLI::App& root) {
+    auto opt = std::make_shared<ServeOptions>();
+    auto* cmd = root.add_subcommand(
+        "serve", "Play the game in a browser: serves a page on 127.0.0.1 and prints its address");
+    cmd->add_option("--port", opt->port, "Port on 127.0.0.1 (0: any free one)")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 65535));
+    cmd->add_option("--backend", opt->backend, "Base address of the game's backend");
+    cmd->add_option("--save-dir", opt->saveDir, "Folder of the save file")->capture_default_str();
+    cmd->add_option("--data", opt->dataDir, "Folder of the game tables")->capture_default_str();
+    cmd->add_option("--web", opt->webDir, "Folder of the page and its art")->capture_default_str();
+    cmd->add_option("--settings", opt->settingsPath, "Settings file")->capture_default_str();
+    cmd->add_option("--seed", opt->seed, "Seed of the random source (0: a fresh one)")
+        ->capture_default_str();
+    cmd->callback([opt] { Run(*opt); });
+}
+
+}  // namespace pw::app

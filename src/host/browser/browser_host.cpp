@@ -1,0 +1,111 @@
+#include "host/browser/browser_host.h"
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include "host/local_device.h"
+
+namespace pw {
+
+BrowserHost::BrowserHost(BrowserHostOptions options, SceneStream::RootFilter drawRoot)
+    : options_(std::move(options)) {
+    std::filesystem::create_directories(options_.dataPath);
+    std::filesystem::create_directories(options_.cachePath);
+    deviceId_ = LoadOrCreateDeviceId(options_.dataPath);
+    loop_ = std::make_unique<FrameLoop>(*this, options_.seed);
+    loop_->SetTargetFrameRate(static_cast<int>(options_.frameRate));
+    stream_ = std::make_unique<SceneStream>(*loop_, std::move(drawRoot));
+    PageServer::Handlers handlers;
+    handlers.input = [this](float x, float y, const std::string& event) {
+        const auto kind = event == "down"      ? FrameLoop::PointerEvent::Down
+                          : event == "release" ? FrameLoop::PointerEvent::Release
+                          : event == "up"      ? FrameLoop::PointerEvent::Up
+                                               : FrameLoop::PointerEvent::Click;
+        // The loop's own hit testing finds what lies under the point, as on a touch screen.
+        loop_->PostFromAnyThread([this, x, y, kind] { loop_->QueuePointer(Vec2{x, y}, kind); });
+    };
+    handlers.state = [this] { return AskState(); };
+    server_ =
+        std::make_unique<PageServer>(options_.webRoot, PageServer::NewToken(), std::move(handlers));
+}
+
+BrowserHost::~BrowserHost() {
+    // The server's threads may still post into the loop; they stop first.
+    server_->Stop();
+    loop_.reset();
+}
+
+bool BrowserHost::Start(std::string* why) {
+    if (!server_->Start(options_.port)) {
+        *why = std::filesystem::is_directory(options_.webRoot)
+                   ? "cannot listen on 127.0.0.1:" + std::to_string(options_.port)
+                   : "no page folder at " + options_.webRoot;
+        return false;
+    }
+    return true;
+}
+
+std::string BrowserHost::AskState() {
+    auto answer = std::make_shared<std::promise<std::string>>();
+    auto result = answer->get_future();
+    loop_->PostFromAnyThread([this, answer] { answer->set_value(state_ ? state_() : ""); });
+    if (result.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
+        return {};
+    }
+    return result.get();
+}
+
+void BrowserHost::Frame(double realDelta) {
+    loop_->Step(realDelta);
+    if (frameHook_) {
+        frameHook_();
+    }
+    if (server_->TakeKeyframeRequest()) {
+        server_->Publish(stream_->Keyframe(), true);
+    } else if (std::string changes = stream_->Capture(); !changes.empty()) {
+        server_->Publish(changes, false);
+    }
+}
+
+void BrowserHost::Run() {
+    using Clock = std::chrono::steady_clock;
+    const auto frame = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(1.0 / options_.frameRate));
+    auto last = Clock::now();
+    auto next = last;
+    while (!quitRequested_ && !loop_->quitting()) {
+        const auto now = Clock::now();
+        Frame(std::chrono::duration<double>(now - last).count());
+        last = now;
+        next += frame;
+        if (next < Clock::now()) {
+            next = Clock::now();  // a slow frame is not caught up with a burst
+        }
+        std::this_thread::sleep_until(next);
+    }
+    loop_->Quit();
+}
+
+DateTime BrowserHost::DeviceUtcNow() const {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    return DateTime::UnixEpoch() +
+           TimeSpan(std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() / 100);
+}
+
+double BrowserHost::AudioClipLength(const std::string&) const {
+    return 1.0;
+}
+
+std::shared_ptr<const AudioClipRequest> BrowserHost::LoadAudioClipAsync(
+    const std::string& address) {
+    return LoadLocalClipAsync(*loop_, address,
+                              [this](const std::string& clip) { return AudioClipLength(clip); });
+}
+
+void BrowserHost::OnAudioPlayed(const std::string& clip, float pitch, float volume, bool loop) {
+    stream_->AddSound(clip, pitch, volume, loop);
+}
+
+}  // namespace pw

@@ -1,0 +1,246 @@
+// End-to-end run of `prizewheel serve` in Debian's chromium, driven by Playwright: the main menu
+// drawn, a spin tapped and its reward checked against the game's own state, auto-spin held on,
+// the victory popup confirmed, the out-of-cards countdown, the slots spun. Screenshots and the
+// scene-stream figures go to the output folder.
+//
+// node e2e.mjs PRIZEWHEEL SOURCE_DIR OUT_DIR
+import { spawn, spawnSync, execFileSync } from 'node:child_process';
+import { mkdtempSync, mkdirSync, readFileSync, writeFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { randomBytes } from 'node:crypto';
+import assert from 'node:assert/strict';
+import { chromium } from 'playwright-core';
+
+const [exe, src, out] = process.argv.slice(2);
+if (!exe || !src || !out) {
+  console.error('usage: node e2e.mjs PRIZEWHEEL SOURCE_DIR OUT_DIR');
+  process.exit(2);
+}
+mkdirSync(out, { recursive: true });
+const work = mkdtempSync(join(tmpdir(), 'pw-browser-'));
+const saveDir = join(work, 'save');
+const sleep = ms => new Promise(r => setTimeout(r, ms));
+const figures = {};
+let server = null;
+let browser = null;
+
+function chromiumPath() {
+  for (const name of ['chromium', 'chromium-browser']) {
+    const found = spawnSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' });
+    if (found.status === 0 && found.stdout.trim()) return found.stdout.trim();
+  }
+  throw new Error('no chromium on PATH (scripts/setup installs it)');
+}
+
+// A settings file of this run's own, with fresh secrets.
+function writeSettings() {
+  const settings = JSON.parse(readFileSync(join(src, 'config/settings.example.json'), 'utf8'));
+  for (const [k, v] of Object.entries(settings)) {
+    if (v === 'CHANGE_ME') settings[k] = randomBytes(12).toString('hex');
+  }
+  settings.savePassphrase = randomBytes(15).toString('hex').slice(0, 30);
+  const path = join(work, 'settings.json');
+  writeFileSync(path, JSON.stringify(settings, null, 2));
+  return path;
+}
+
+async function main() {
+  const settings = writeSettings();
+  const common = ['--save-dir', saveDir, '--data', join(src, 'Data'), '--settings', settings];
+  // Most of the day's cards are played on virtual time first, so the countdown comes soon.
+  execFileSync(exe, ['play', '--offline', '--spins', '37', ...common], { stdio: ['ignore', 'ignore', 'inherit'] });
+
+  const started = performance.now();
+  server = spawn(exe, ['serve', '--port', '0', '--web', join(src, 'web'), ...common],
+                 { stdio: ['ignore', 'pipe', 'inherit'] });
+  const address = await new Promise((resolve, reject) => {
+    let text = '';
+    server.stdout.on('data', d => {
+      text += d;
+      const m = /prizewheel is at (http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]{64})/.exec(text);
+      if (m) resolve(m[1]);
+    });
+    server.on('exit', code => reject(new Error('serve ended with ' + code)));
+    setTimeout(() => reject(new Error('serve printed no address')), 15000);
+  });
+  const base = new URL(address);
+  const token = base.searchParams.get('token');
+  const api = async path => {
+    const res = await fetch(new URL(path + '?token=' + token, base));
+    assert.equal(res.status, 200, path);
+    return res.json();
+  };
+
+  // Without the token the game refuses.
+  for (const path of ['/', '/stream', '/state', '/app.js']) {
+    const res = await fetch(new URL(path, base));
+    assert.equal(res.status, 403, 'no token: ' + path);
+  }
+  const forged = await fetch(new URL('/input', base), { method: 'POST', body: '{"id":1,"e":"click"}' });
+  assert.equal(forged.status, 403);
+
+  const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+                '--disable-component-update', '--disable-sync'];
+  const profile = join(work, 'profile');
+  browser = await chromium.launchPersistentContext(profile, {
+    executablePath: chromiumPath(), headless: true, args,
+    chromiumSandbox: process.getuid && process.getuid() !== 0,
+    viewport: { width: 540, height: 960 },
+  });
+  const page = browser.pages()[0] || await browser.newPage();
+  const outside = [];
+  page.on('request', r => { if (!r.url().startsWith(base.origin)) outside.push(r.url()); });
+  await page.goto(address);
+  const spin = page.locator('[data-name="SpinButton"]');
+  await spin.waitFor({ state: 'visible', timeout: 20000 });
+  await page.waitForFunction(() => [...document.querySelectorAll('[data-name="RewardText"] .label')]
+    .some(l => l.textContent.trim() !== ''), null, { timeout: 20000 });
+  figures.serveToMainMenuMs = Math.round(performance.now() - started);
+
+  const state = () => api('/state');
+  const until = async (what, pred, ms = 30000) => {
+    const end = Date.now() + ms;
+    for (;;) {
+      const s = await state();
+      if (pred(s)) return s;
+      if (Date.now() > end) throw new Error('timed out waiting for ' + what + ': ' + JSON.stringify(s));
+      await sleep(100);
+    }
+  };
+  const settled = s => s.menu && !s.wheelSpinning && s.popups.length === 0;
+  let s = await until('the main menu', settled);
+  assert.ok(s.available >= 2, 'cards left for the run: ' + s.available);
+  await sleep(1500);  // the screen's show animations end
+  await page.screenshot({ path: join(out, 'main_menu.png') });
+
+  // Idle: nothing changes on screen, so nothing is sent.
+  let before = await api('/stats');
+  await sleep(2000);
+  let after = await api('/stats');
+  figures.idleBytesPerSecond = (after.streamBytes - before.streamBytes) / 2;
+  assert.equal(figures.idleBytesPerSecond, 0, 'an idle screen sends nothing');
+
+  // A tap on spin turns the wheel; the reward shown is the reward paid.
+  const coins0 = s.coins, spins0 = s.spins;
+  await page.evaluate(() => performance.clearMeasures('pw-frame'));
+  // The browser's own account of its main thread: script, style and layout time.
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Performance.enable');
+  const metrics = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics
+    .map(m => [m.name, m.value]));
+  const m0 = await metrics();
+  before = await api('/stats');
+  const t0 = performance.now();
+  await spin.click();
+  await until('the wheel to turn', x => x.wheelSpinning, 5000);
+  s = await until('the spin to be paid', x => x.spins === spins0 + 1 && !x.wheelSpinning);
+  after = await api('/stats');
+  figures.wheelSpinBytesPerSecond = Math.round((after.streamBytes - before.streamBytes) /
+                                               ((performance.now() - t0) / 1000));
+  const frames = await page.evaluate(() => performance.getEntriesByName('pw-frame').map(e => e.duration));
+  frames.sort((a, b) => a - b);
+  figures.pageFrameMs = { frames: frames.length, median: frames[frames.length >> 1],
+                          p95: frames[Math.floor(frames.length * 0.95)], max: frames[frames.length - 1] };
+  const m1 = await metrics();
+  const busy = k => (m1[k] - m0[k]) * 1000;
+  figures.pageMainThreadPerFrameMs = {
+    script: busy('ScriptDuration') / frames.length,
+    styleAndLayout: (busy('RecalcStyleDuration') + busy('LayoutDuration')) / frames.length,
+  };
+  assert.ok(figures.pageFrameMs.median < 4, 'page frame time ' + figures.pageFrameMs.median);
+  const paid = s.lastSpin.rewards;
+  assert.ok(paid.length > 0);
+  const coinReward = paid.filter(r => r.currency === 'Coin').reduce((a, r) => a + r.value, 0);
+  assert.ok(Math.abs(s.coins - coins0 - coinReward) < 1e-6, `coins ${coins0} -> ${s.coins}, paid ${coinReward}`);
+  // The victory popup names what was paid.
+  s = await until('the victory popup', x => x.popups.length > 0, 10000);
+  await page.waitForTimeout(600);
+  const shown = await page.evaluate(() => {
+    const el = [...document.querySelectorAll('[data-name="MainPanel"] > [data-name="RewardText"]')]
+      .find(e => e.offsetParent !== null && e.textContent.trim() !== '');
+    return el ? el.textContent : '';
+  });
+  for (const r of paid) {
+    const n = Number.isInteger(r.value) ? String(r.value) : r.value.toFixed(2);
+    assert.ok(shown.replace(/[,\s]/g, '').includes(n), `popup "${shown}" shows ${n}`);
+  }
+  await page.screenshot({ path: join(out, 'victory_popup.png') });
+
+  // The popup confirmed.
+  const ok = page.locator('[data-name="OkButton"][data-button="on"]:visible').last();
+  await ok.waitFor({ state: 'visible', timeout: 5000 });
+  await page.waitForTimeout(900);  // its buttons unlock after the show
+  await ok.click();
+  s = await until('the popup to close', settled, 15000);
+
+  // Holding spin switches auto-spin on; it plays the last cards and the countdown comes.
+  const box = await spin.boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.mouse.down();
+  await page.waitForTimeout(2400);
+  await page.mouse.up();
+  await until('auto-spin', x => x.autoSpin || x.available === 0, 5000);
+  const confirmUntil = async (what, pred, ms) => {
+    const end = Date.now() + ms;
+    for (;;) {
+      const x = await state();
+      if (pred(x)) return x;
+      if (Date.now() > end) throw new Error('timed out waiting for ' + what + ': ' + JSON.stringify(x));
+      const button = page.locator('[data-name="OkButton"][data-button="on"]:visible').last();
+      if (x.popups.length > 0 && await button.count() > 0) await button.click().catch(() => {});
+      await sleep(250);
+    }
+  };
+  s = await confirmUntil('the cards to run out', x => x.available === 0 && settled(x), 90000);
+  assert.ok(s.cooldownEnd, 'a cooldown end');
+  await page.waitForFunction(() => [...document.querySelectorAll('.label')]
+    .some(l => l.offsetParent !== null && /Come back in/.test(l.textContent)), null, { timeout: 10000 });
+  await page.waitForTimeout(1200);
+  // The countdown shows the time left to the cooldown's end, as the game holds it.
+  const shownLeft = await page.locator('.label:visible', { hasText: 'Come back in' }).first().textContent();
+  const hm = /(\d+)h (\d+)m/.exec(shownLeft);
+  assert.ok(hm, 'a countdown: ' + shownLeft);
+  const now = await state();
+  const leftMin = (Date.parse(s.cooldownEnd) - Date.parse(now.time)) / 60000;
+  const shownMin = Number(hm[1]) * 60 + Number(hm[2]);
+  assert.ok(Math.abs(leftMin - shownMin) <= 1, `countdown ${shownLeft} for ${leftMin.toFixed(1)} min left`);
+  await page.screenshot({ path: join(out, 'out_of_cards.png') });
+
+  // The slots machine, spun.
+  await page.locator('[data-name="FeatureButtonSlots"]').click();
+  await until('the slots machine', x => x.slots.shown, 10000);
+  await page.waitForTimeout(1200);
+  s = await state();
+  const slots0 = s.slots.spins;
+  const slotsButton = page.locator(`[data-name="WindowSlots"] [data-name="${s.slotsSpinsLeft > 0 ? 'SpinButton' : 'CoinSpinButton'}"]`);
+  await page.screenshot({ path: join(out, 'slots.png') });
+  before = await api('/stats');
+  const t1 = performance.now();
+  await slotsButton.click();
+  await until('the reels to turn', x => x.slots.spinning, 5000);
+  s = await until('the reels to stop', x => x.slots.spins === slots0 + 1, 30000);
+  after = await api('/stats');
+  figures.slotsSpinBytesPerSecond = Math.round((after.streamBytes - before.streamBytes) /
+                                               ((performance.now() - t1) / 1000));
+  await page.waitForTimeout(800);
+  await page.screenshot({ path: join(out, 'slots_spun.png') });
+
+  assert.deepEqual(outside, [], 'the page fetched nothing from outside');
+  writeFileSync(join(out, 'figures.json'), JSON.stringify(figures, null, 2) + '\n');
+  console.log(JSON.stringify(figures));
+}
+
+try {
+  await main();
+} catch (e) {
+  console.error(e);
+  process.exitCode = 1;
+} finally {
+  if (browser) await browser.close().catch(() => {});
+  if (server && server.exitCode === null) {
+    server.kill('SIGTERM');
+    await new Promise(r => { server.on('exit', r); setTimeout(r, 5000); });
+  }
+  rmSync(work, { recursive: true, force: true });
+}
