@@ -1,9 +1,12 @@
 // CPU time of one frame of the whole game on the main menu, every service of the startup scene
-// alive and the real tables loaded: idle, and while the wheel turns. The peer is an empty frame
-// loop on the same host, measured in the same run.
+// alive and the real tables loaded: idle, while the wheel turns, and while a rewarded video
+// plays behind its waiting popup. The peer is an empty frame loop on the same host, measured in
+// the same run.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <cstdlib>
+
 #include <filesystem>
 #include <memory>
 
@@ -11,7 +14,9 @@
 #include "core/build_settings.h"
 #include "core/runtime_scene_manager.h"
 #include "host/headless/headless_host.h"
+#include "monetization/ads_manager.h"
 #include "persistence/save_manager.h"
+#include "persistence/tracking_service.h"
 #include "ui/popup_factory.h"
 #include "wheel/lucky_spinning_wheel.h"
 
@@ -23,7 +28,9 @@ std::filesystem::path SourceDir() {
 }
 
 struct Game {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "pw-bench-main-menu";
+    // One folder per process: several checkouts may run this benchmark at the same time.
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("pw-bench-main-menu-" + std::to_string(getpid()));
     std::unique_ptr<pw::HeadlessHost> host;
 
     Game() {
@@ -42,10 +49,12 @@ struct Game {
         loop.LoadScene(0);
         host->RunUntil(&pw::app::ServicesReady, 120);
         pw::RuntimeSceneManager::instance()->Push(pw::SceneIndex::MainMenu);
-        host->RunUntil([] {
-            auto* w = dynamic_cast<pw::LuckySpinningWheel*>(pw::SpinningWheel::instance());
-            return w != nullptr && w->initialized();
-        }, 60);
+        host->RunUntil(
+            [] {
+                auto* w = dynamic_cast<pw::LuckySpinningWheel*>(pw::SpinningWheel::instance());
+                return w != nullptr && w->initialized();
+            },
+            60);
         host->RunFor(3);
     }
     ~Game() {
@@ -81,6 +90,65 @@ void BM_MainMenuWheelSpinning(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MainMenuWheelSpinning);
+
+// Offline there is no tracking manager to announce the ad SDK; this one does.
+class MediationReady final : public pw::TrackingService {
+  public:
+    bool mediationInitialized() const override { return true; }
+
+  private:
+    Scope scope_{this};
+};
+
+bool AdUnderWay() {
+    return pw::AdsManager::instance()->rewardedPlayState() !=
+           pw::RewardedVideoAd::PlayState::NotPlaying;
+}
+
+void StartAd(Game& game) {
+    game.host->RunUntil([] { return pw::AdsManager::instance()->callbacksRegistered(); }, 10);
+    game.host->RunFor(game.host->scriptedAdMediation().scenario().loadSeconds + 0.1);
+    pw::AdsManager::instance()->WatchRewardedAdWithAction("bonus_progress", [] {}, {});
+}
+
+// A video far longer than the run: every frame has the waiting popup up and the ad playing.
+void BM_MainMenuAdPlaying(benchmark::State& state) {
+    Game game;
+    MediationReady ready;
+    pw::SdkScenario::Ads ads;
+    ads.videoSeconds = 1e7;
+    game.host->scriptedAdMediation().SetScenario(ads);
+    StartAd(game);
+    game.host->RunFor(1);  // past the popup's show animation
+    auto& loop = game.host->loop();
+    for (auto _ : state) {
+        loop.Step(1.0 / 60);
+    }
+    state.counters["adUnderWay"] = AdUnderWay() ? 1 : 0;
+}
+BENCHMARK(BM_MainMenuAdPlaying);
+
+// Two-second videos back to back: the waiting popup appearing, the video, its reward and the
+// popup closing; only the frames while an ad is under way are timed.
+void BM_MainMenuAdWaitingPopup(benchmark::State& state) {
+    Game game;
+    MediationReady ready;
+    pw::SdkScenario::Ads ads;
+    ads.videoSeconds = 2;
+    ads.loadSeconds = 0.1;
+    game.host->scriptedAdMediation().SetScenario(ads);
+    auto& loop = game.host->loop();
+    for (auto _ : state) {
+        if (!AdUnderWay()) {
+            state.PauseTiming();
+            game.host->RunFor(0.5);  // the popup's hide
+            StartAd(game);
+            state.ResumeTiming();
+        }
+        loop.Step(1.0 / 60);
+    }
+}
+BENCHMARK(BM_MainMenuAdWaitingPopup);
 
 void BM_Peer_EmptyLoop(benchmark::State& state) {
     pw::HeadlessOptions o;

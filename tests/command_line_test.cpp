@@ -2,6 +2,7 @@
 // project's own files found when it is started from another folder.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <cstdlib>
 #include <filesystem>
@@ -90,13 +91,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "prizewheel play does not take --bogus"},
         Mistake{"UnknownCommand",
                 {"spin"},
-                "prizewheel: \"spin\" is not a command; the commands are demo, play, save, serve "
-                "or tables"},
+                "prizewheel: \"spin\" is not a command; the commands are demo, play, save, "
+                "scratch, serve, simulate or tables"},
         Mistake{"UnknownToolCommand",
                 {"tables", "show"},
                 "prizewheel tables: \"show\" is not a command; the commands are dump, pack or "
                 "check"},
-        Mistake{"NoCommand", {}, "prizewheel needs a command: demo, play, save, serve or tables"},
+        Mistake{"NoCommand",
+                {},
+                "prizewheel needs a command: demo, play, save, scratch, serve, simulate or tables"},
         Mistake{"ServeWithBackend",
                 {"serve", "--backend", "http://127.0.0.1:9"},
                 "serve: --backend: the online start-up is not part of the game yet"},
@@ -184,9 +187,10 @@ TEST_F(ProjectFilesTest, DataTakesAnyFolderHoldingTheTables) {
                                    "2026-03-01T09:00:00Z", "--data", tables.string()});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const auto lines = Lines(run.out);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.front()["event"], "spin");
-    EXPECT_EQ(lines.front()["available"], 6);
+    const auto spin = std::find_if(lines.begin(), lines.end(),
+                                   [](const auto& line) { return line["event"] == "spin"; });
+    ASSERT_NE(spin, lines.end()) << run.out;
+    EXPECT_EQ((*spin)["available"], 6);
 
     fs::remove(tables / "Items.csv");
     fs::remove(tables / "LuckySlots.csv");

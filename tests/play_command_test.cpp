@@ -1,8 +1,10 @@
 // The headless player, run as a newcomer runs it: offline, on virtual time, printing JSON lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -49,10 +51,14 @@ class PlayCommandTest : public ::testing::Test {
 
     Run Play(std::vector<std::string> args, fs::path data = testing::SourceDir() / "Data",
              fs::path saveDir = {}) {
+        return Command("play", std::move(args), std::move(data), std::move(saveDir));
+    }
+    Run Command(const std::string& command, std::vector<std::string> args,
+                fs::path data = testing::SourceDir() / "Data", fs::path saveDir = {}) {
         if (saveDir.empty()) {
             saveDir = dir_.path() / "save";
         }
-        std::vector<std::string> argv{exe_,     "play",        "--settings", settings_.string(),
+        std::vector<std::string> argv{exe_,     command,       "--settings", settings_.string(),
                                       "--data", data.string(), "--save-dir", saveDir.string()};
         argv.insert(argv.end(), args.begin(), args.end());
         const auto result = testing::RunProcess(argv);
@@ -196,6 +202,52 @@ TEST_F(PlayCommandTest, TappedSpinsGoOnAfterTheCooldown) {
     EXPECT_GE(run.Events("cooldown").size(), 1u);
 }
 
+// One card scratched open row by row: its numbers, each stroke's progress, its pay, the save.
+TEST_F(PlayCommandTest, AScratchedCardPaysWhatItPrinted) {
+    const std::vector<std::string> args{"--seed", "4", "--start", "2026-12-23T08:00:00Z"};
+    const Run run = Command("scratch", args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto cards = run.Events("card");
+    ASSERT_EQ(cards.size(), 1u);
+    EXPECT_EQ(cards[0]["winning"].size(), 3u);
+    int matches = 0;
+    for (const auto& own : cards[0]["own"]) {
+        const bool winning = std::find(cards[0]["winning"].begin(), cards[0]["winning"].end(),
+                                       own["number"]) != cards[0]["winning"].end();
+        EXPECT_EQ(winning, own["match"].get<bool>());
+        matches += winning ? 1 : 0;
+    }
+    EXPECT_GE(matches, 1);
+    EXPECT_LE(matches, 2);
+
+    const auto strokes = run.Events("stroke");
+    ASSERT_FALSE(strokes.empty());
+    double last = 0;
+    std::string area;
+    for (const auto& stroke : strokes) {
+        if (stroke["area"] != area) {
+            area = stroke["area"];
+            last = 0;
+        }
+        EXPECT_GE(stroke["progress"].get<double>(), last);  // rubbing never covers again
+        last = stroke["progress"].get<double>();
+    }
+    EXPECT_TRUE(strokes.back()["revealed"].get<bool>());
+    const auto plays = run.Events("scratch");
+    ASSERT_EQ(plays.size(), 1u);
+    ASSERT_EQ(plays[0]["rewards"].size(), 1u);
+    const double paid = plays[0]["rewards"][0]["value"];
+    EXPECT_DOUBLE_EQ(plays[0]["coins"].get<double>(), paid);
+    EXPECT_EQ(run.Events("end").size(), 1u);
+
+    // The same seed and start scratch the same card the same way (on a fresh save).
+    fs::remove_all(dir_.path() / "save");
+    const Run again = Command("scratch", args);
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.Events("card"), cards);
+    EXPECT_EQ(again.Events("stroke"), strokes);
+}
+
 TEST_F(PlayCommandTest, OnlineAgainstTheBackendTheProfileWalletAndVaultLiveOnTheServer) {
     testing::BackendProcess server((dir_.path() / "server.db").string(), "com.prizewheel.game");
     ASSERT_TRUE(server.running()) << server.error();
@@ -204,9 +256,13 @@ TEST_F(PlayCommandTest, OnlineAgainstTheBackendTheProfileWalletAndVaultLiveOnThe
     const Run first = Play(args);
     ASSERT_EQ(first.exitCode, 0) << first.err;
     ASSERT_EQ(first.Events("spin").size(), 3u);
+    ASSERT_EQ(first.Events("splash").size(), 1u);
+    EXPECT_EQ(first.Events("welcomeBonus").size(), 1u);
     const auto end = first.Events("end").at(0);
     EXPECT_EQ(end["wallet"], 0);
-    EXPECT_EQ(end["vault"], 0);
+    EXPECT_EQ(end["vault"], 1000) << "the welcome bonus";
+    EXPECT_EQ(end["backend"]["vault"], 1000);
+    EXPECT_TRUE(end["backend"]["balanced"].get<bool>());
     const std::string userId = end["userId"].get<std::string>();
     EXPECT_FALSE(userId.empty());
     EXPECT_FALSE(fs::exists(dir_.path() / "save" / "mdata.dat")) << "online, no local save";
@@ -216,8 +272,108 @@ TEST_F(PlayCommandTest, OnlineAgainstTheBackendTheProfileWalletAndVaultLiveOnThe
     ASSERT_EQ(second.exitCode, 0) << second.err;
     const auto again = second.Events("end").at(0);
     EXPECT_EQ(again["userId"], userId);
+    EXPECT_EQ(again["vault"], 1000) << "one welcome bonus per player";
     EXPECT_EQ(again["save"]["basic"]["played"].get<int>(),
               end["save"]["basic"]["played"].get<int>() + 3);
+}
+
+TEST_F(PlayCommandTest, EveryAdOfferPrintsItsOutcomeAndAWatchedOneIsPaidAndCredited) {
+    testing::BackendProcess server((dir_.path() / "server.db").string(), "com.prizewheel.game");
+    ASSERT_TRUE(server.running()) << server.error();
+    settings_ = server.settingsPath();
+    // Every new player also gets the welcome bonus in the vault: what an ad adds is measured
+    // against the players who watched none.
+    std::map<std::string, std::int32_t> vaults, adCount;
+    for (const char* mode : {"watch", "skip", "nofill"}) {
+        SCOPED_TRACE(mode);
+        const Run run =
+            Play({"--backend", server.url(), "--spins", "3", "--seed", "5", "--ads", mode},
+                 testing::SourceDir() / "Data", dir_.path() / mode);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const auto ads = run.Events("ad");
+        ASSERT_FALSE(ads.empty()) << "every win offers its doubling";
+        const std::string outcome = std::string(mode) == "watch"  ? "rewarded"
+                                    : std::string(mode) == "skip" ? "closed"
+                                                                  : "unavailable";
+        nlohmann::ordered_json lastSpin;
+        for (const auto& line : run.lines) {
+            if (line.value("event", "") == "spin") {
+                lastSpin = line;
+            }
+            if (line.value("event", "") != "ad") {
+                continue;
+            }
+            EXPECT_EQ(line["outcome"], outcome);
+            EXPECT_EQ(line["placement"], "double_reward");
+            if (outcome != "rewarded") {
+                EXPECT_TRUE(line["paid"].empty()) << line.dump();
+                continue;
+            }
+            // Doubling pays the win's coins and dollars once more.
+            auto expected = nlohmann::ordered_json::array();
+            for (const auto& r : lastSpin["rewards"]) {
+                if ((r["currency"] == "Coin" || r["currency"] == "Dollar") && r["value"] != 0) {
+                    expected.push_back(r);
+                }
+            }
+            EXPECT_EQ(line["paid"].dump(), expected.dump());
+        }
+        vaults[mode] = run.Events("end").at(0)["vault"].get<std::int32_t>();
+        adCount[mode] = static_cast<std::int32_t>(ads.size());
+    }
+    EXPECT_EQ(vaults["skip"], vaults["nofill"]) << "no impression credit without a watched ad";
+    const std::int32_t credited = vaults["watch"] - vaults["nofill"];
+    EXPECT_GT(credited, 0);
+    EXPECT_EQ(credited % adCount["watch"], 0) << "the same credit for every watched ad";
+}
+
+// A newcomer's first run: the player starts its own backend, and the offerwall's playtime comes
+// back as wallet vouchers that the backend agrees with.
+TEST_F(PlayCommandTest, WithoutABackendThePlayerStartsItsOwnAndPaysOfferwallPlaytime) {
+    testing::BackendProcess keys((dir_.path() / "keys.db").string(), "com.prizewheel.game");
+    settings_ = keys.settingsPath();  // the server's secrets, shared with the game
+    keys.Stop();
+    const std::vector<std::string> args{"--spins", "2", "--offerwall-minutes", "7", "--seed", "4"};
+    const Run first = Play(args);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    ASSERT_EQ(first.Events("backend").size(), 1u);
+    EXPECT_EQ(first.Events("backend")[0]["url"].get<std::string>().rfind("http://127.0.0.1:", 0),
+              0u);
+    const auto splash = first.Events("splash");
+    ASSERT_EQ(splash.size(), 1u);
+    EXPECT_LT(splash[0]["seconds"].get<double>(), 3.0);
+    ASSERT_EQ(first.Events("offerwallReward").size(), 1u);
+    EXPECT_EQ(first.Events("offerwallReward")[0]["vouchers"], 7);
+    const auto end = first.Events("end").at(0);
+    EXPECT_EQ(end["wallet"], 7);
+    EXPECT_EQ(end["backend"]["wallet"], 7);
+    EXPECT_EQ(end["vault"], end["backend"]["vault"]);
+    EXPECT_TRUE(end["backend"]["balanced"].get<bool>());
+    EXPECT_TRUE(fs::exists(dir_.path() / "save" / "server" / "prizewheel.db"));
+
+    // The same player on the backend's kept database: no second bonus, the wallet carried on.
+    const Run second = Play(args);
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    const auto again = second.Events("end").at(0);
+    EXPECT_EQ(again["userId"], end["userId"]);
+    EXPECT_EQ(again["wallet"], 14);
+    EXPECT_EQ(again["vault"], 1000);
+    EXPECT_TRUE(again["backend"]["balanced"].get<bool>());
+}
+
+TEST_F(PlayCommandTest, ABannedPlayerStaysOnTheSplashAndIsTold) {
+    testing::BackendProcess server((dir_.path() / "server.db").string(), "com.prizewheel.game");
+    ASSERT_TRUE(server.running()) << server.error();
+    settings_ = server.settingsPath();
+    const std::vector<std::string> args{"--backend", server.url(), "--spins", "1"};
+    const Run first = Play(args);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const std::string userId = first.Events("end").at(0)["userId"].get<std::string>();
+    server.Admin("POST", "/users/" + userId + "/ban");
+    const Run banned = Play(args);
+    EXPECT_EQ(banned.exitCode, 1);
+    EXPECT_TRUE(banned.Events("splash").empty());
+    EXPECT_NE(banned.err.find("banned"), std::string::npos) << banned.err;
 }
 
 // A person presses only what lies on top: a tap never reaches the spin button under a victory
@@ -268,9 +424,12 @@ TEST_F(PlayCommandTest, AutoSpinPlaysExactlyTheSpinsAskedFor) {
 }
 
 TEST_F(PlayCommandTest, RefusesWhatItCannotPlay) {
-    const Run online = Play({"--spins", "1"});
-    EXPECT_EQ(online.exitCode, 1);
-    EXPECT_NE(online.err.find("--offline or --backend"), std::string::npos);
+    const Run both = Play({"--offline", "--backend", "http://127.0.0.1:1", "--spins", "1"});
+    EXPECT_EQ(both.exitCode, 1);
+    EXPECT_NE(both.err.find("not both"), std::string::npos) << both.err;
+    const Run noServer = Play({"--server-binary", (dir_.path() / "missing").string()});
+    EXPECT_EQ(noServer.exitCode, 1);
+    EXPECT_NE(noServer.err.find("did not start"), std::string::npos) << noServer.err;
     const Run badData = Play({"--offline"}, dir_.path() / "nowhere");
     EXPECT_EQ(badData.exitCode, 1);
     EXPECT_NE(badData.err.find("--data"), std::string::npos);
@@ -356,6 +515,38 @@ TEST_F(PlayCommandTest, ASavedTierBeyondTheTierTablePlaysTheLastTier) {
                            std::to_string(tier)),
               std::string::npos)
         << run.err;
+}
+
+}  // namespace
+}  // namespace pw
+
+namespace pw {
+namespace {
+
+TEST_F(PlayCommandTest, HeaderLinesFollowTheCoinsAndEachPauseLeavesOneReminder) {
+    const Run run =
+        Play({"--offline", "--spins", "8", "--seed", "5", "--start", "2026-12-23T08:00:00Z",
+              "--pause-at", "10", "--pause-at", "40", "--pause-for", "3600"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto headers = run.Events("header");
+    ASSERT_GE(headers.size(), 2u);
+    EXPECT_EQ(headers.front()["level"], "1");
+    EXPECT_EQ(headers.front()["nextLevel"], "Level 2");
+    EXPECT_EQ(headers.front()["vouchers"], "0");
+    // The last header shows the coins of the last spin.
+    const auto spins = run.Events("spin");
+    ASSERT_EQ(spins.size(), 8u);
+    const double coins = spins.back()["coins"];
+    EXPECT_EQ(headers.back()["coins"], std::to_string(static_cast<long long>(coins)));
+
+    const auto pauses = run.Events("pause");
+    ASSERT_EQ(pauses.size(), 2u);
+    for (const auto& pause : pauses) {
+        ASSERT_EQ(pause["reminders"].size(), 1u) << pause.dump();
+        EXPECT_EQ(pause["reminders"][0]["title"], "Win real money!");
+    }
+    // The second pause moved the reminder: two days after it, not after the first.
+    EXPECT_NE(pauses[0]["reminders"][0]["fireTime"], pauses[1]["reminders"][0]["fireTime"]);
 }
 
 }  // namespace

@@ -58,32 +58,33 @@ void TrackingManager::OnDestroy() {
 
 void TrackingManager::OnEnable() {
     AdMediationSdk* ads = FrameLoop::Current().platform().AdMediation();
-    if (ads == nullptr || !adListeners_.empty()) {
+    if (ads == nullptr || mediationListener_ >= 0) {
         return;
     }
     ComponentRef<TrackingManager> self(this);
-    adListeners_.push_back(
-        ads->AddRewardedListener([self](const std::string& placement, const std::string& network) {
-            if (TrackingManager* tracking = self.get()) {
-                tracking->TrackADShow(placement, network);
-                tracking->TrackADFinished(placement, network);
-            }
-        }));
-    adListeners_.push_back(
-        ads->AddClickedListener([self](const std::string& placement, const std::string& network) {
-            if (TrackingManager* tracking = self.get()) {
-                tracking->TrackADClick(placement, network);
-            }
-        }));
+    AdMediationListener listener;
+    listener.rewardedRewarded = [self](AdPlacementInfo placement, AdInfo info) {
+        if (TrackingManager* tracking = self.get()) {
+            tracking->TrackADShow(placement.placementName, info.adNetwork);
+            tracking->TrackADFinished(placement.placementName, info.adNetwork);
+        }
+    };
+    listener.rewardedClicked = [self](AdPlacementInfo placement, AdInfo info) {
+        if (TrackingManager* tracking = self.get()) {
+            tracking->TrackADClick(placement.placementName, info.adNetwork);
+        }
+    };
+    mediationListener_ = ads->AddListener(std::move(listener));
 }
 
 void TrackingManager::OnDisable() {
-    if (AdMediationSdk* ads = FrameLoop::Current().platform().AdMediation()) {
-        for (int id : adListeners_) {
-            ads->RemoveListener(id);
-        }
+    if (mediationListener_ < 0) {
+        return;
     }
-    adListeners_.clear();
+    if (AdMediationSdk* ads = FrameLoop::Current().platform().AdMediation()) {
+        ads->RemoveListener(mediationListener_);
+    }
+    mediationListener_ = -1;
 }
 
 void TrackingManager::Update() {

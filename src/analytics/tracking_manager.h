@@ -29,7 +29,7 @@ class TrackingManager : public ServiceSingleton<TrackingManager>, public Trackin
     const std::optional<AttributionResponse>& attributionResponse() const {
         return attributionResponse_;
     }
-    bool mediationInitialized() const { return mediationInitialized_; }
+    bool mediationInitialized() const override { return mediationInitialized_; }
     bool isInitialized() const { return !userId().empty(); }
     std::int32_t authRetryCount() const { return authRetryCount_; }
     Kestrum::Api& analyticsApi() { return *analyticsApi_; }
@@ -49,7 +49,7 @@ class TrackingManager : public ServiceSingleton<TrackingManager>, public Trackin
     void TrackAdjoeClickEvent();
     void TrackAdjoePermissionShow();
     void TrackAdjoePermissionClose(const std::string& perm_status);
-    void TrackAdRewardedShowEvent(const std::string& gamePlacement);
+    void TrackAdRewardedShowEvent(const std::string& gamePlacement) override;
     void TrackAdRewardedCancelEvent(const std::string& gamePlacement, std::int64_t durationMs);
     // The ad mediation SDK's clicked and rewarded notifications.
     void TrackADClick(const std::string& placementName, const std::string& adNetwork);
@@ -59,7 +59,7 @@ class TrackingManager : public ServiceSingleton<TrackingManager>, public Trackin
     void TrackCoins(double valueChange, const std::string& source) override;
     void TrackDollars(double valueChange) override;
     void TrackCoinsFromAdjoe(std::int32_t coinValue);
-    void TrackUserScreenTimeInMinutes(std::int32_t minutes);
+    void TrackUserScreenTimeInMinutes(std::int32_t minutes) override;
     void TrackPayoutCardClaimed(std::int32_t itemId, std::int32_t cost,
                                 const std::string& value) override;
     // A snapshot of the payouts: from the payout list and from the wallet's log.
@@ -72,8 +72,8 @@ class TrackingManager : public ServiceSingleton<TrackingManager>, public Trackin
     void TrackEvent(const std::string& name) override;
     void TrackTutorialFTUE(const std::string& step);
     // Reported nowhere.
-    void TrackAdRewardedClickEvent(const std::string&) {}
-    void TrackAdRewardedFinishedEvent(const std::string&, std::int64_t) {}
+    void TrackAdRewardedClickEvent(const std::string&) override {}
+    void TrackAdRewardedFinishedEvent(const std::string&, std::int64_t) override {}
     void TrackPayoutCardRevealed(std::int32_t, std::int32_t, const std::string&) {}
     void TrackPayoutCardReceived(std::int32_t, std::int32_t, const std::string&) override {}
     void TrackPayoutCardRedeemed(std::int32_t, std::int32_t, const std::string&,
@@ -119,11 +119,11 @@ class TrackingManager : public ServiceSingleton<TrackingManager>, public Trackin
     std::string advertisingId_;
     bool advertisingIdRetrieved_ = false;
     bool mediationInitialized_ = false;
+    int mediationListener_ = -1;  // the ad mediation SDK's rewarded and clicked notifications
     std::vector<std::string> heldSimple_;
     std::vector<std::array<std::string, 4>> heldDetailed_;
     std::vector<AttributionTypedEvent> heldTyped_;  // typed events never wait; stays empty
     std::unique_ptr<Kestrum::Api> analyticsApi_;
-    std::vector<int> adListeners_;
 };
 
 }  // namespace pw

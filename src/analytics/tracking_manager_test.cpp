@@ -12,6 +12,7 @@
 
 #include "host/headless/headless_host.h"
 #include "host/log.h"
+#include "monetization/ads_manager.h"
 #include "online/online_fixture.h"
 #include "testing/test_web_server.h"
 
@@ -443,6 +444,46 @@ TEST_F(TrackingFixture, EveryOperationSendsItsCatalogueEventAndAttribution) {
         EXPECT_FALSE(expected["session_id"].get<std::string>().empty());
         EXPECT_EQ(e.line["event_data"].dump(), expected.dump());
     }
+}
+
+TEST_F(TrackingFixture, AWatchedAdIsReportedWithItsPlacementsAndCreditedOnce) {
+    StartTracked();
+    ASSERT_TRUE(RunUntilInitialized());
+    SdkScenario::Ads ads;
+    ads.clickAtSeconds = 4;
+    host().scriptedAdMediation().SetScenario(ads);
+    loop().CreateObject("AdsManager").AddComponent<AdsManager>();
+    ASSERT_TRUE(host().RunUntil([] { return AdsManager::instance()->callbacksRegistered(); }, 10));
+    host().RunFor(2);
+    Flush();
+    const std::size_t before = Stored().size();
+    const std::int32_t vaultBefore = online().VaultAmount();
+    int paid = 0;
+    AdsManager::instance()->WatchRewardedAdWithAction("double_reward", [&] { ++paid; }, {});
+    host().RunFor(31);
+    Flush();
+    EXPECT_EQ(paid, 1);
+    std::vector<std::pair<std::string, Json>> ad;
+    const auto stored = Stored();
+    for (std::size_t i = before; i < stored.size(); ++i) {
+        const StoredEvent& e = stored[i];
+        if (e.name.rfind("ad.", 0) == 0) {
+            ad.emplace_back(e.name, e.line["event_data"]);
+        }
+    }
+    const std::vector<std::string> names = {"ad.show.system", "ad.click.user", "ad.show.user",
+                                            "ad.finish.user"};
+    ASSERT_EQ(ad.size(), names.size());
+    for (std::size_t i = 0; i < ad.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(ad[i].first, names[i]);
+        EXPECT_EQ(ad[i].second["ad_sdk_name"], MediationSdkCode);
+        // The game's own report names its placement; the SDK's notifications name the SDK's.
+        EXPECT_EQ(ad[i].second["ad_placement"], i == 0 ? "double_reward" : "DefaultRewardedVideo");
+        EXPECT_EQ(ad[i].second["ad_network"], i == 0 ? "" : "ScriptedNetwork");
+    }
+    EXPECT_GT(online().VaultAmount(), vaultBefore);
+    EXPECT_EQ(CallJson("GET", "/wallet/v1/vault/balance")["amount"], online().VaultAmount());
 }
 
 TEST_F(TrackingFixture, PauseAndResumeAreReportedOnceTheClientRuns) {

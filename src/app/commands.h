@@ -3,7 +3,12 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <string_view>
+
+#include "core/build_settings.h"
+#include "host/log.h"
 
 namespace pw::app {
 
@@ -13,11 +18,29 @@ namespace pw::app {
     throw CLI::RuntimeError(1);
 }
 
+struct PlayOptions;
+// The settings file of the headless player (pointed at --backend when given), with a save pass
+// phrase for offline play; fails the command otherwise.
+BuildSettings LoadPlayerSettings(const PlayOptions& opt);
+
+struct PlayOptions;
+class HeadlessPlayer;
+// A headless player on the session's save folder and settings, with the game started; fails
+// the command, named in the message, otherwise.
+std::unique_ptr<HeadlessPlayer> StartSession(const PlayOptions& opt, const std::string& command);
+// The options of a session on the headless host: --seed, --start, --data, --save-dir and
+// --settings, with the project's own folders as defaults.
+void AddSessionOptions(CLI::App& cmd, PlayOptions& opt);
+// Fails the command when --start is not an ISO 8601 moment.
+void CheckStart(const PlayOptions& opt);
+
 // Each subcommand registers itself on the root command.
 void AddDemoCommand(CLI::App& root);
 void AddPlayCommand(CLI::App& root);
 void AddSaveCommand(CLI::App& root);
+void AddScratchCommand(CLI::App& root);
 void AddServeCommand(CLI::App& root);
+void AddSimulateCommand(CLI::App& root);
 void AddTablesCommand(CLI::App& root);
 
 }  // namespace pw::app

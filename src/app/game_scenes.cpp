@@ -1,7 +1,9 @@
 #include "app/game_scenes.h"
 
 #include "analytics/tracking_manager.h"
+#include "app/splash_screen.h"
 #include "cards/cards_screen.h"
+#include "cards/rate_manager.h"
 #include "cards/reward_generator.h"
 #include "core/animation_curve_holder.h"
 #include "core/game_debug_console.h"
@@ -9,9 +11,13 @@
 #include "core/runtime_scene_manager.h"
 #include "economy/csv_loading_manager.h"
 #include "host/widgets.h"
+#include "monetization/adjoe_manager.h"
+#include "monetization/ads_manager.h"
 #include "online/face_verification_manager.h"
 #include "online/game_payout_manager.h"
+#include "online/no_internet_listener.h"
 #include "online/online_manager.h"
+#include "online/welcome_bonus_manager.h"
 #include "persistence/adjoe_save_manager.h"
 #include "persistence/basic_card_save_manager.h"
 #include "persistence/game_wallet_manager.h"
@@ -23,8 +29,12 @@
 #include "persistence/save_manager.h"
 #include "slots/slots_screen.h"
 #include "ui/canvas.h"
+#include "ui/local_notifications_manager.h"
+#include "ui/menu_header_layout.h"
 #include "ui/popup_factory.h"
+#include "ui/runtime_values.h"
 #include "ui/screen_window.h"
+#include "ui/settings_submenu.h"
 #include "ui/sound_manager.h"
 #include "ui/victory_popup_behaviour.h"
 #include "ui/window_factory.h"
@@ -35,6 +45,13 @@ namespace {
 template <class T>
 void Service(FrameLoop& loop, const char* name) {
     loop.CreateObject(name).AddComponent<T>();
+}
+
+// The UI shell's services: the run-time values and the reminders.
+void BuildShellServices(FrameLoop& loop) {
+    Service<LocalNotificationsManager>(loop, "LocalNotificationsManager");
+    Service<RuntimeValues>(loop, "RuntimeValues");
+    Service<RateManager>(loop, "RateManager");
 }
 }  // namespace
 
@@ -62,19 +79,24 @@ void BuildPreloader(FrameLoop& loop) {
     Service<AdjoeSaveManager>(loop, "AdjoeSaveManager");
     Service<RewardGenerator>(loop, "RewardGenerator");
     Service<SoundManager>(loop, "SoundManager");
+    BuildShellServices(loop);
+    Service<AdsManager>(loop, "AdsManager");
+    if (SaveManager::isOnline) {
+        Service<WelcomeBonusManager>(loop, "WelcomeBonusManager");
+        Service<AdjoeManager>(loop, "AdjoeManager");
+        BuildNoInternetListener(loop);
+        BuildSplashScreen(loop);
+    }
 }
 
 void BuildMainMenu(FrameLoop& loop) {
     HostObject& canvasObject = loop.CreateObject("Canvas");
     canvasObject.rect().sizeDelta = loop.screenSize();
     canvasObject.AddComponent<Canvas>();
+    canvasObject.AddComponent<MainMenuAdController>();
 
-    // The header's places; its displays come with their own issue.
-    HostObject& header = loop.CreateObject("Header", &canvasObject);
-    for (const char* place : {"Level", "Coins", "Dollars", "Wallet", "Vault"}) {
-        loop.CreateObject(place, &header).AddComponent<Label>();
-    }
-
+    // Under the windows, so no screen's button is covered by it.
+    BuildMenuHeader(canvasObject);
     HostObject& windows = loop.CreateObject("Windows", &canvasObject);
     windows.rect().sizeDelta = loop.screenSize();
     HostObject& reset = loop.CreateObject("ResetTransform", &windows);
@@ -120,7 +142,14 @@ void BuildMainMenu(FrameLoop& loop) {
     windowFactoryObject.SetActive(true);
 
     RegisterCardsPopupTemplates();
+    RegisterSettingsSubmenuTemplate();
     BuildPopupFactory(loop, canvasObject);
+}
+
+void RegisterGameScenes(FrameLoop& loop) {
+    loop.RegisterScene(static_cast<int>(SceneIndex::Preloader), &BuildPreloader, "Preloader");
+    loop.RegisterScene(static_cast<int>(SceneIndex::MainMenu), &BuildMainMenu,
+                       NoInternetListener::mainSceneName);
 }
 
 bool ServicesReady() {

@@ -11,6 +11,8 @@ void BuildPreloader(FrameLoop& loop);
 // in `Cards`, the prize strip in `Payouts`), the window and popup factories and every popup
 // template.
 void BuildMainMenu(FrameLoop& loop);
+// Registers the startup scene and the main menu (named "MainScreen") with their builders.
+void RegisterGameScenes(FrameLoop& loop);
 
 // Whether every service the main menu needs is ready (what the splash screen waits for in
 // offline play).

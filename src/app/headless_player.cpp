@@ -1,5 +1,7 @@
 #include "app/headless_player.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -8,9 +10,11 @@
 
 #include "app/game_scenes.h"
 #include "app/session_setup.h"
+#include "app/shell_report.h"
 #include "cards/feature_played_result.h"
 #include "cards/levelup_popup_behaviour.h"
 #include "cards/prize_card_visual_item.h"
+#include "cards/victory_popup_double_behaviour.h"
 #include "core/global_callbacks.h"
 #include "core/runtime_scene_manager.h"
 #include "core/timer_utility.h"
@@ -19,9 +23,14 @@
 #include "economy/currency.h"
 #include "host/frame_loop.h"
 #include "host/log.h"
+#include "host/web_request.h"
+#include "monetization/adjoe_manager.h"
+#include "monetization/ads_manager.h"
 #include "online/game_payout_manager.h"
+#include "online/no_internet_listener.h"
 #include "online/online_manager.h"
 #include "online/paypal_login_behavior.h"
+#include "online/welcome_bonus_manager.h"
 #include "persistence/basic_card_save_manager.h"
 #include "persistence/inventory_manager.h"
 #include "persistence/local_file_path_assistant.h"
@@ -72,8 +81,33 @@ double Coins() {
     return inventory != nullptr ? inventory->GetAmount(Currency::Coin) : 0;
 }
 
+double Dollars() {
+    auto* inventory = InventoryManager::instance();
+    return inventory != nullptr ? inventory->GetAmount(Currency::Dollar) : 0;
+}
+
 SpinningWheel* Wheel() {
     return SpinningWheel::instance();
+}
+
+// What the splash still waits for.
+std::string DescribeStartup() {
+    std::string out;
+    const auto add = [&out](bool missing, const char* what) {
+        if (missing) {
+            out += out.empty() ? what : std::string(", ") + what;
+        }
+    };
+    OnlineManager* online = OnlineManager::instance();
+    auto* csv = CsvLoadingManager::instance();
+    add(csv == nullptr || !csv->loadingFinished, "tables");
+    add(online == nullptr || !online->HasInternet(), "network");
+    add(online == nullptr || !online->IsCurrentTimeValid(), "server time");
+    add(!SaveManager::exists(), "save");
+    add(online == nullptr || !online->isInitialized(), "backend session");
+    AdjoeManager* offerwall = AdjoeManager::instance();
+    add(offerwall == nullptr || offerwall->initState() != InitState::Initialized, "offerwall");
+    return out.empty() ? "waiting for nothing" : "waiting for " + out;
 }
 
 }  // namespace
@@ -84,10 +118,11 @@ class PlayReporter : public Component {
   public:
     int spins = 0;
     int superWins = 0;
+    std::string playEvent = "spin";
 
     void OnCardPlayed(FeaturePlayedResult result) {
         ++spins;
-        Emit({{"event", "spin"},
+        Emit({{"event", playEvent},
               {"n", spins},
               {"rewardIndex", result.rewardIndex},
               {"rewards", Rewards(result.rewardList)},
@@ -126,7 +161,43 @@ class PlayReporter : public Component {
         Emit(line);
     }
 
+    // An ad offer is pressed; its line comes when the ad has ended.
+    void OfferAccepted() { ++offersAccepted; }
+    // Only what the feature is paid counts, not what the game does meanwhile.
+    void OnRewardGranting(std::string) {
+        coinsAtOffer_ = Coins();
+        dollarsAtOffer_ = Dollars();
+    }
+    void OnAdOfferEnded(AdOfferResult result) {
+        ++offersEnded;
+        nlohmann::ordered_json paid = nlohmann::ordered_json::array();
+        const bool rewarded = result.outcome == AdOutcome::Rewarded;
+        // Rounded off the sum's binary noise, so a 0.05 paid prints as 0.05.
+        const auto change = [](double after, double before) {
+            return std::round((after - before) * 1e6) / 1e6;
+        };
+        const double coins = rewarded ? change(Coins(), coinsAtOffer_) : 0;
+        const double dollars = rewarded ? change(Dollars(), dollarsAtOffer_) : 0;
+        if (coins != 0) {
+            paid.push_back({{"currency", CurrencyName(Currency::Coin)}, {"value", coins}});
+        }
+        if (dollars != 0) {
+            paid.push_back({{"currency", CurrencyName(Currency::Dollar)}, {"value", dollars}});
+        }
+        Emit({{"event", "ad"},
+              {"placement", result.placement},
+              {"outcome", AdOutcomeName(result.outcome)},
+              {"paid", paid}});
+    }
+    int offersAccepted = 0;
+    int offersEnded = 0;
+
     void Listen(PopupFactory& factory) {
+        if (auto* ads = AdsManager::instance()) {
+            ads->OfferEnded.Register(this, &PlayReporter::OnAdOfferEnded);
+            ads->RewardGranting.Register(this, &PlayReporter::OnRewardGranting);
+            ads_ = ads;
+        }
         GlobalCallbacks::BasicCardPlayedDlg.Register(this, &PlayReporter::OnCardPlayed);
         GlobalCallbacks::LevelupDlg.Register(this, &PlayReporter::OnLevelup);
         GlobalCallbacks::OutOfCardsDlg.Register(this, &PlayReporter::OnOutOfCards);
@@ -139,6 +210,10 @@ class PlayReporter : public Component {
         GlobalCallbacks::OutOfCardsDlg.Unregister(this, &PlayReporter::OnOutOfCards);
         if (auto* f = factory_.get()) {
             f->PopupOpened.Unregister(this, &PlayReporter::OnPopupOpened);
+        }
+        if (auto* ads = ads_.get()) {
+            ads->OfferEnded.Unregister(this, &PlayReporter::OnAdOfferEnded);
+            ads->RewardGranting.Unregister(this, &PlayReporter::OnRewardGranting);
         }
     }
 
@@ -160,6 +235,71 @@ class PlayReporter : public Component {
         }
     }
     ComponentRef<PopupFactory> factory_;
+    ComponentRef<AdsManager> ads_;
+    double coinsAtOffer_ = 0, dollarsAtOffer_ = 0;
+};
+
+// Reports what the online game does that a player sees: the welcome bonus, the wallet and
+// vault amounts, offerwall payouts and the no-internet cover. It lives across scene loads.
+class OnlineReporter : public Component {
+  public:
+    int offerwallRewards = 0;
+    std::int64_t offerwallVouchers = 0;
+
+    void OnOfferwallReward(std::int32_t vouchers) {
+        ++offerwallRewards;
+        offerwallVouchers += vouchers;
+        Emit({{"event", "offerwallReward"}, {"vouchers", vouchers}});
+    }
+
+    void Update() override {
+        if (OnlineManager* online = OnlineManager::instance()) {
+            Report("wallet", online->WalletAmount(), wallet_);
+            Report("vault", online->VaultAmount(), vault_);
+        }
+        if (auto* bonus = WelcomeBonusManager::instance();
+            bonus != nullptr && bonus->welcomeBonusAwarded() && !bonusSeen_) {
+            bonusSeen_ = true;
+            Emit({{"event", "welcomeBonus"}, {"delivered", true}});
+        }
+        if (!listener_) {
+            if (HostObject* object = loop().Find("NoInternet")) {
+                listener_ = object->GetComponent<NoInternetListener>();
+            }
+        }
+        if (NoInternetListener* listener = listener_.get();
+            listener != nullptr && listener->hasInternet() != hasInternet_) {
+            hasInternet_ = listener->hasInternet();
+            Emit({{"event", hasInternet_ ? "online" : "offline"},
+                  {"time", TimerUtility::CurrentTime().ToIso8601Short()}});
+        }
+        if (AdjoeManager* offerwall = AdjoeManager::instance();
+            offerwall != nullptr && registeredOn_ != offerwall) {
+            offerwall->OnAdjoePayoutClaimed.Register(this, &OnlineReporter::OnOfferwallReward);
+            registeredOn_ = offerwall;
+        }
+    }
+
+  protected:
+    void OnDestroy() override {
+        if (registeredOn_ != nullptr && registeredOn_ == AdjoeManager::instance()) {
+            registeredOn_->OnAdjoePayoutClaimed.Unregister(this,
+                                                           &OnlineReporter::OnOfferwallReward);
+        }
+    }
+
+  private:
+    static void Report(const char* what, std::int32_t amount, std::int32_t& last) {
+        if (amount != last && amount >= 0) {
+            Emit({{"event", what}, {"amount", amount}, {"change", last < 0 ? 0 : amount - last}});
+        }
+        last = amount;
+    }
+    std::int32_t wallet_ = -1, vault_ = -1;
+    bool bonusSeen_ = false;
+    bool hasInternet_ = true;
+    ComponentRef<NoInternetListener> listener_;
+    AdjoeManager* registeredOn_ = nullptr;
 };
 
 HeadlessPlayer::HeadlessPlayer(PlayOptions options, BuildSettings settings)
@@ -219,20 +359,34 @@ bool HeadlessPlayer::Start(std::string* why) {
         ho.startUtc = TimerUtility::DeviceUtcNow();
     }
     BuildSettings::SetCurrent(settings_);
-    SaveManager::isOnline = !options_.backend.empty();
+    SaveManager::isOnline = !options_.offline;
     host_ = std::make_unique<HeadlessHost>(ho);
-    FrameLoop& loop = host_->loop();
-    LoadGameScenes(loop);
-    if (!host_->RunUntil(&ServicesReady, 120)) {
-        *why = "the game did not become ready";
-        for (const auto& e : Log::Entries()) {
-            if (e.level == LogLevel::Error) {
-                *why += "\n  " + e.text;
-            }
-        }
-        return false;
+    if (!options_.ads.empty()) {
+        SdkScenario::Ads ads;
+        ads.fill = options_.ads != "nofill";
+        ads.viewer = options_.ads == "skip" ? SdkScenario::Ads::Viewer::CloseEarly
+                                            : SdkScenario::Ads::Viewer::Watch;
+        host_->scriptedAdMediation().SetScenario(ads);
     }
-    RuntimeSceneManager::instance()->Push(SceneIndex::MainMenu);
+    FrameLoop& loop = host_->loop();
+    RegisterGameScenes(loop);
+    if (SaveManager::isOnline) {
+        if (!StartOnline(why)) {
+            return false;
+        }
+    } else {
+        loop.LoadScene(static_cast<int>(SceneIndex::Preloader));
+        if (!host_->RunUntil(&ServicesReady, 120)) {
+            *why = "the game did not become ready";
+            for (const auto& e : Log::Entries()) {
+                if (e.level == LogLevel::Error) {
+                    *why += "\n  " + e.text;
+                }
+            }
+            return false;
+        }
+        RuntimeSceneManager::instance()->Push(SceneIndex::MainMenu);
+    }
     const bool menu = host_->RunUntil(&MainMenuShown, 60);
     if (!menu) {
         *why = "the main menu did not come up";
@@ -246,9 +400,103 @@ bool HeadlessPlayer::Start(std::string* why) {
         host_->SetWebViewScript({options_.paypal, 1});
     }
     reporter_ = std::make_unique<PlayReporter>();
+    reporter_->playEvent = options_.playEvent;
     reporter_->NotePrizes();
     reporter_->Listen(*PopupFactory::instance());
+    StartShellReports();
+    if (SaveManager::isOnline && options_.offerwallMinutes > 0) {
+        return VisitOfferwall(why);
+    }
     return true;
+}
+
+// The splash holds the startup scene until every service is ready, then opens the main menu.
+bool HeadlessPlayer::StartOnline(std::string* why) {
+    FrameLoop& loop = host_->loop();
+    ScriptedOfferwall& offerwall = host_->scriptedOfferwall();
+    OfferwallScenario scenario = offerwall.scenario();
+    scenario.playMinutes = options_.offerwallMinutes;
+    offerwall.SetScenario(scenario);
+    if (!options_.adminToken.empty()) {
+        offerwall.SetBooker(OperatorApiBooker(settings_.backendHost, options_.adminToken));
+    }
+    HostObject& reporterObject = loop.CreateObject("OnlineReporter");
+    reporterObject.KeepAcrossSceneLoads();
+    onlineReporter_ = &reporterObject.AddComponent<OnlineReporter>();
+
+    const double start = host_->now();
+    loop.LoadScene(static_cast<int>(SceneIndex::Preloader));
+    const auto inMenu = [] {
+        auto* scenes = RuntimeSceneManager::instance();
+        return scenes != nullptr && scenes->GetCurrent() == SceneIndex::MainMenu;
+    };
+    if (!host_->RunUntil(inMenu, options_.splashTimeoutSeconds)) {
+        OnlineManager* online = OnlineManager::instance();
+        if (online != nullptr && online->IsUserBanned()) {
+            *why = "the backend has banned this player; the game stays on its splash screen";
+        } else {
+            *why = "the splash screen did not finish within " +
+                   std::to_string(static_cast<int>(options_.splashTimeoutSeconds)) +
+                   " virtual seconds (" + DescribeStartup() + ")";
+        }
+        return false;
+    }
+    Emit({{"event", "splash"},
+          {"seconds", host_->now() - start},
+          {"time", TimerUtility::CurrentTime().ToIso8601Short()}});
+    return true;
+}
+
+// Opens the offerwall, spends the minutes in partner apps and waits until the game has
+// collected what the provider booked.
+bool HeadlessPlayer::VisitOfferwall(std::string* why) {
+    AdjoeManager* manager = AdjoeManager::instance();
+    if (manager == nullptr || !manager->RequestOfferwall()) {
+        *why = "the offerwall cannot be shown";
+        return false;
+    }
+    Emit({{"event", "offerwall"}, {"minutes", options_.offerwallMinutes}});
+    ScriptedOfferwall& offerwall = host_->scriptedOfferwall();
+    const double playSeconds = options_.offerwallMinutes * 60.0;
+    if (!host_->RunUntil([&] { return !offerwall.showing() && offerwall.bookingsInFlight() == 0; },
+                         playSeconds + 120)) {
+        *why = "the player did not come back from the offerwall";
+        return false;
+    }
+    if (offerwall.booked() <= 0) {
+        Emit({{"event", "offerwallBooked"}, {"vouchers", 0}});
+        return true;
+    }
+    Emit({{"event", "offerwallBooked"}, {"vouchers", offerwall.booked()}});
+    // The pending-reward pass looks again after a growing pause (2 min, 4 min, ...).
+    const std::int64_t expected = offerwall.booked();
+    if (!host_->RunUntil([&] { return onlineReporter_->offerwallVouchers >= expected; },
+                         4 * 3600.0)) {
+        *why = "the offerwall reward was not paid within four hours";
+        return false;
+    }
+    host_->RunFor(1);
+    return true;
+}
+
+void HeadlessPlayer::StartShellReports() {
+    startedAt_ = 0;
+    std::sort(options_.pauseAt.begin(), options_.pauseAt.end());
+    auto& reporter =
+        host_->loop().CreateObject("PlayerHeaderReport").AddComponent<HeaderReporter>();
+    reporter.Report();
+}
+
+bool HeadlessPlayer::PauseDue() const {
+    return pausesDone_ < options_.pauseAt.size() &&
+           host_->now() - startedAt_ >= options_.pauseAt[pausesDone_];
+}
+
+void HeadlessPlayer::PauseIfDue() {
+    while (PauseDue()) {
+        ++pausesDone_;
+        PauseAndReport(*host_, options_.pauseFor);
+    }
 }
 
 // Presses the confirming button of an open popup, as a person can: ok on victories and
@@ -266,6 +514,15 @@ bool HeadlessPlayer::ConfirmOpenPopup() {
             continue;
         }
         Button* button = nullptr;
+        auto* twice = dynamic_cast<VictoryPopupDoubleBehaviour*>(popup);
+        if (!options_.ads.empty() && twice != nullptr) {
+            Button* offer = twice->doubleAction.get();
+            if (offer == nullptr || !offer->interactable || !host_->CanPress(offer->gameObject())) {
+                return false;  // still appearing
+            }
+            AcceptAdOffer(offer->gameObject());
+            return true;
+        }
         if (auto* v = dynamic_cast<VictoryPopupBehaviour*>(popup)) {
             button = v->okAction.get();
         } else if (auto* l = dynamic_cast<LevelupPopupBehaviour*>(popup)) {
@@ -281,6 +538,14 @@ bool HeadlessPlayer::ConfirmOpenPopup() {
         }
     }
     return false;
+}
+
+void HeadlessPlayer::AcceptAdOffer(HostObject& button) {
+    reporter_->OfferAccepted();
+    const int expected = reporter_->offersAccepted;
+    host_->Click(button);
+    host_->RunUntil([&] { return reporter_->offersEnded >= expected; }, 3600);
+    host_->RunFrames(1);
 }
 
 // What the player sees, for a report when play cannot go on.
@@ -343,12 +608,18 @@ void HeadlessPlayer::HoldSpin() {
 
 // Out of cards: the cooldown runs out on virtual time and the wheel comes back.
 bool HeadlessPlayer::WaitForCards() {
-    return host_->RunUntil(
-        [] {
-            return Available() > 0 && Wheel() != nullptr &&
-                   Wheel()->gameObject().activeInHierarchy();
-        },
-        7 * 86400.0);
+    const double until = host_->now() + 7 * 86400.0;
+    const auto back = [] {
+        return Available() > 0 && Wheel() != nullptr && Wheel()->gameObject().activeInHierarchy();
+    };
+    while (!back()) {
+        if (host_->now() > until) {
+            return false;
+        }
+        host_->RunUntil([&] { return back() || PauseDue(); }, until - host_->now());
+        PauseIfDue();
+    }
+    return true;
 }
 
 bool HeadlessPlayer::Play(std::string* why) {
@@ -356,6 +627,7 @@ bool HeadlessPlayer::Play(std::string* why) {
     int idle = 0;
     bool claimDue = false;
     while (reporter_->spins < target && !host_->quit()) {
+        PauseIfDue();
         const int before = reporter_->spins;
         if (ConfirmOpenPopup()) {
             idle = 0;
@@ -633,6 +905,31 @@ void HeadlessPlayer::ClaimPrizes() {
     host_->RunFor(1);
 }
 
+// The backend's own view of this player and of all money, from its operator API.
+nlohmann::ordered_json HeadlessPlayer::BackendTotals() {
+    const auto get = [this](const std::string& path) -> nlohmann::ordered_json {
+        WebRequest request;
+        request.url = settings_.backendHost + "/admin/v1" + path;
+        request.headers = {{"Authorization", "Bearer " + options_.adminToken}};
+        request.timeoutSeconds = 30;
+        auto op = host_->loop().web().Send(std::move(request));
+        host_->RunUntil([&] { return op->isDone(); }, 60);
+        if (!op->isDone() || op->response().status != 200) {
+            return nullptr;
+        }
+        return nlohmann::ordered_json::parse(op->response().text, nullptr, false);
+    };
+    nlohmann::ordered_json out;
+    const auto user = get("/users/" + TrackingService::Current().userId());
+    if (user.is_object()) {
+        out["wallet"] = user.value("wallet", nlohmann::ordered_json());
+        out["vault"] = user.value("vault", nlohmann::ordered_json());
+    }
+    const auto totals = get("/totals");
+    out["balanced"] = totals.is_object() ? totals.value("balanced", false) : false;
+    return out;
+}
+
 void HeadlessPlayer::Finish() {
     nlohmann::ordered_json line{
         {"event", "end"}, {"spins", spinsPlayed()}, {"slots", slotsPlayed_}};
@@ -644,6 +941,9 @@ void HeadlessPlayer::Finish() {
             host_->RunUntil([&] { return upload.IsCompleted(); }, 60);
             line["wallet"] = online->WalletAmount();
             line["vault"] = online->VaultAmount();
+        }
+        if (!options_.adminToken.empty()) {
+            line["backend"] = BackendTotals();
         }
         line["userId"] = TrackingService::Current().userId();
         host_->Quit();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "core/build_settings.h"
 #include "economy/currency_value.h"
@@ -18,11 +19,25 @@ struct PlayOptions {
     int spins = 10;
     int slots = 0;  // slots spins after the wheel's
     bool autoSpin = false;
+    std::string ads;  // "watch", "skip" or "nofill": accept every ad offer; empty: decline them
     std::uint64_t seed = 1;
     std::string start;  // ISO 8601; empty: now
     std::string dataDir = "Data";
     std::string saveDir = ".prizewheel/save";
     std::string settingsPath = "config/settings.local.json";
+    // Virtual seconds from the start at which the game goes to the background, and for how long.
+    std::vector<double> pauseAt;
+    double pauseFor = 3600;
+    // Minutes the player spends in partner apps through the offerwall after the splash.
+    int offerwallMinutes = 0;
+    // The operator's token of the backend, with which the offerwall provider books playtime;
+    // "" books nothing.
+    std::string adminToken;
+    // Virtual seconds the splash may take before the run gives up.
+    double splashTimeoutSeconds = 600;
+    std::string serverBinary = PW_SERVER_BINARY;
+    // The event name of a card play's line: a spin of the wheel, or a scratched card.
+    std::string playEvent = "spin";
     // Online: claims every prize card the wallet covers, with the identity check answering
     // `verification` and the PayPal login answered with `paypal` (approve, decline, close).
     bool claim = false;
@@ -31,6 +46,7 @@ struct PlayOptions {
 };
 
 class PlayReporter;
+class OnlineReporter;
 
 // Runs the game scenes on a headless host and plays them like a player: presses the spin
 // button (or holds it for auto-spin), confirms popups, waits out the out-of-cards cooldown.
@@ -51,10 +67,14 @@ class HeadlessPlayer {
     int spinsPlayed() const;
     int slotsPlayed() const { return slotsPlayed_; }
 
-  private:
+    // Presses the ok (or close) button of the newest fully shown popup; false when none is.
     bool ConfirmOpenPopup();
+    // Presses an offer's button and waits until its ad has ended.
+    void AcceptAdOffer(HostObject& button);
     // Confirms popups as they come until `ready` holds; false after `timeout` seconds.
     bool ConfirmPopupsUntil(const std::function<bool()>& ready, double timeout);
+
+  private:
     bool WheelCanSpin() const;
     // Auto-spin is on and the last spin asked for turns: the moment to switch auto-spin off.
     bool LastSpinTurningOnAuto(int played) const;
@@ -65,12 +85,22 @@ class HeadlessPlayer {
     // Opens the payouts screen, reveals the next card and claims each one the wallet covers.
     void ClaimPrizes();
     bool PlaySlots(std::string* why);
+    // The UI shell's part of the run: the header report and the pauses asked for.
+    void StartShellReports();
+    bool PauseDue() const;
+    void PauseIfDue();
+    bool StartOnline(std::string* why);
+    bool VisitOfferwall(std::string* why);
+    nlohmann::ordered_json BackendTotals();
 
     PlayOptions options_;
     BuildSettings settings_;
     std::unique_ptr<HeadlessHost> host_;
     std::unique_ptr<PlayReporter> reporter_;
+    OnlineReporter* onlineReporter_ = nullptr;
     int slotsPlayed_ = 0;
+    std::size_t pausesDone_ = 0;
+    double startedAt_ = 0;
 };
 
 // A reward list as [{"currency": name, "value": amount}...].

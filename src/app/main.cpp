@@ -12,7 +12,9 @@ int main(int argc, char** argv) {
     pw::app::AddDemoCommand(app);
     pw::app::AddPlayCommand(app);
     pw::app::AddSaveCommand(app);
+    pw::app::AddScratchCommand(app);
     pw::app::AddServeCommand(app);
+    pw::app::AddSimulateCommand(app);
     pw::app::AddTablesCommand(app);
     if (const auto error = pw::app::CheckCommandWords(app, argc, argv); !error.empty()) {
         std::fprintf(stderr, "%s\n", error.c_str());

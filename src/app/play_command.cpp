@@ -1,9 +1,10 @@
-// The headless player: the game on the headless host with virtual time, offline, played by a bot
-// that presses the spin button as a player would and prints what happens as JSON lines.
+// The headless player: the game on the headless host with virtual time, online or offline, played
+// by a bot that presses the spin button as a player would and prints what happens as JSON lines.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -11,26 +12,21 @@
 #include <string>
 #include <string_view>
 #include <system_error>
-
+#include <vector>
 #include "app/command_line.h"
 #include "app/commands.h"
 #include "app/game_scenes.h"
 #include "app/headless_player.h"
 #include "app/session_setup.h"
 #include "core/build_settings.h"
+#include "host/child_process.h"
 #include "host/date_time.h"
 #include "host/headless/scripted_offerwall.h"
 #include "host/log.h"
 
 namespace pw::app {
-namespace {
 
-void Run(const PlayOptions& opt) {
-    if (opt.offline == !opt.backend.empty()) {
-        Fail("play: give either --offline or --backend URL");
-    }
-    CheckSaveFolder(opt.saveDir);
-    const LogToStderr echo;
+BuildSettings LoadPlayerSettings(const PlayOptions& opt) {
     std::string error;
     auto settings = BuildSettings::Load(opt.settingsPath, &error);
     if (!settings) {
@@ -41,22 +37,101 @@ void Run(const PlayOptions& opt) {
         settings->backendHost = opt.backend;
         settings->analyticsHost = opt.backend;
     }
-    if (opt.claim && opt.backend.empty()) {
-        Fail("play: --claim needs --backend (payouts go through the backend)");
-    }
     if (opt.offline && settings->savePassphrase.empty()) {
         Fail(opt.settingsPath + ": \"savePassphrase\" is empty");
     }
-    HeadlessPlayer player(opt, *settings);
-    std::string why;
-    if (!player.Start(&why)) {
-        Fail("play: " + why);
+    return *settings;
+}
+
+namespace {
+
+// The operator token the local backend shares through the settings file; "" when absent.
+std::string AdminToken(const std::string& settingsPath) {
+    std::ifstream in(settingsPath);
+    const auto json = nlohmann::json::parse(in, nullptr, false);
+    if (!json.is_object()) {
+        return {};
     }
+    auto it = json.find("serverAdminToken");
+    return it != json.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// The reference backend as a child on a free loopback port, its SQLite file under the save
+// folder; it stops when the player ends.
+std::string StartBackend(ChildProcess& child, const PlayOptions& opt) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::absolute(opt.saveDir) / "server";
+    std::error_code ec;
+    if (fs::create_directories(folder, ec); ec) {
+        Fail("play: cannot create " + folder.string() + ": " + ec.message());
+    }
+    const std::vector<std::string> args = {opt.serverBinary,
+                                           "--port",
+                                           "0",
+                                           "--host",
+                                           "127.0.0.1",
+                                           "--db",
+                                           (folder / "prizewheel.db").string(),
+                                           "--settings",
+                                           opt.settingsPath,
+                                           "--access-log",
+                                           (folder / "access.log").string()};
+    std::string url, error;
+    if (!child.Start(args, 30, &url, &error)) {
+        Fail("play: the reference backend did not start: " + error);
+    }
+    if (url.rfind("http://127.0.0.1:", 0) != 0) {
+        Fail("play: the reference backend is not on loopback: " + url);
+    }
+    Emit({{"event", "backend"}, {"url", url}, {"started", true}});
+    return url;
+}
+
+void Run(PlayOptions opt) {
+    if (opt.offline && !opt.backend.empty()) {
+        Fail("play: give --offline or --backend URL, not both");
+    }
+    if (opt.offline && opt.offerwallMinutes > 0) {
+        Fail("play: --offerwall-minutes needs the online game");
+    }
+    if (opt.offline && opt.claim) {
+        Fail("play: --claim needs the online game (payouts go through the backend)");
+    }
+    CheckSaveFolder(opt.saveDir);
+    const LogToStderr echo;
+    ChildProcess backend;
+    if (!opt.offline && opt.backend.empty()) {
+        opt.backend = StartBackend(backend, opt);
+    }
+    if (!opt.backend.empty()) {
+        opt.adminToken = AdminToken(opt.settingsPath);
+    }
+    auto session = StartSession(opt, "play");
+    HeadlessPlayer& player = *session;
+    std::string why;
     const bool played = player.Play(&why);
     player.Finish();
     if (!played) {
         Fail("play: stopped after " + std::to_string(player.spinsPlayed()) + " spins: " + why);
     }
+}
+
+// Claiming prize cards: the identity check's and the PayPal login's scripted answers.
+void AddClaimOptions(CLI::App& cmd, PlayOptions& opt) {
+    cmd.add_flag("--claim", opt.claim,
+                 "Online: claim each prize card the wallet covers, printing a payout line");
+    cmd.add_option("--verification", opt.verification,
+                   "What the identity check answers: verified, agree, already-verified, "
+                   "cancelled, pending, review, max-attempts, verify-max-attempts, "
+                   "not-initialized, terms, liveness, error, verify-error")
+        ->capture_default_str()
+        ->check([](const std::string& v) {
+            return pw::FaceVerificationScript::Named(v) ? std::string()
+                                                        : "unknown outcome \"" + v + "\"";
+        });
+    cmd.add_option("--paypal", opt.paypal, "The PayPal login: approve, decline or close")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"approve", "decline", "close"}));
 }
 
 }  // namespace
@@ -68,9 +143,19 @@ void AddPlayCommand(CLI::App& root) {
     cmd->add_flag("--offline", opt->offline,
                   "Play offline: the save lives in the encrypted local file");
     cmd->add_option("--backend", opt->backend,
-                    "Play online against the backend at this address (http://127.0.0.1:PORT)")
+                    "Play online against the backend at this address (http://127.0.0.1:PORT); "
+                    "without it and without --offline the game starts its own")
         ->type_name("URL");
     constexpr std::int64_t kMost = std::numeric_limits<std::int32_t>::max();
+    cmd->add_option("--offerwall-minutes", opt->offerwallMinutes,
+                    "Minutes to spend in the offerwall's partner apps after the splash")
+        ->type_name("N")
+        ->capture_default_str()
+        ->check(WholeNumber(0, 24 * 60));
+    cmd->add_option("--server-binary", opt->serverBinary,
+                    "The reference backend to start when no --backend is given")
+        ->type_name("FILE")
+        ->capture_default_str();
     cmd->add_option("--spins", opt->spins, "Spins to play")
         ->type_name("N")
         ->capture_default_str()
@@ -81,44 +166,68 @@ void AddPlayCommand(CLI::App& root) {
         ->capture_default_str()
         ->check(WholeNumber(0, kMost));
     cmd->add_flag("--auto", opt->autoSpin, "Hold the spin button to switch auto-spin on");
-    cmd->add_option("--seed", opt->seed, "Seed of the random source")
+    cmd->add_option("--ads", opt->ads,
+                    "Accept every offer to double a win with an ad and watch each video to the "
+                    "end, close it early, or meet no fill")
+        ->type_name("watch|skip|nofill")
+        ->check(CLI::IsMember({"watch", "skip", "nofill"}));
+    cmd->add_option("--pause-at", opt->pauseAt,
+                    "Send the game to the background at these virtual seconds from the start")
+        ->type_name("SECONDS");
+    cmd->add_option("--pause-for", opt->pauseFor, "Virtual seconds each pause lasts")
+        ->type_name("SECONDS")
+        ->capture_default_str();
+    AddSessionOptions(*cmd, *opt);
+    AddClaimOptions(*cmd, *opt);
+    cmd->callback([opt] {
+        for (double t : opt->pauseAt) {
+            if (!(t >= 0)) {
+                Fail("--pause-at: a pause cannot come before the start");
+            }
+        }
+        if (!(opt->pauseFor > 0)) {
+            Fail("--pause-for: a pause lasts more than 0 seconds");
+        }
+        CheckStart(*opt);
+        Run(*opt);
+    });
+}
+
+void AddSessionOptions(CLI::App& cmd, PlayOptions& opt) {
+    cmd.add_option("--seed", opt.seed, "Seed of the random source")
         ->type_name("N")
         ->capture_default_str()
         ->check(AnyWholeNumber());
-    cmd->add_option("--start", opt->start, "Device clock at start (ISO 8601; default: now)")
+    cmd.add_option("--start", opt.start, "Device clock at start (ISO 8601; default: now)")
         ->type_name("TIME");
     // Found from the executable's checkout when the working folder has none.
-    opt->dataDir = ProjectFile(opt->dataDir);
-    opt->settingsPath = ProjectFile(opt->settingsPath);
-    cmd->add_option("--data", opt->dataDir, "Folder holding the game tables")
+    opt.dataDir = ProjectFile(opt.dataDir);
+    opt.settingsPath = ProjectFile(opt.settingsPath);
+    cmd.add_option("--data", opt.dataDir, "Folder holding the game tables")
         ->type_name("DIR")
         ->capture_default_str();
-    cmd->add_option("--save-dir", opt->saveDir, "Folder of the save file")
+    cmd.add_option("--save-dir", opt.saveDir, "Folder of the save file")
         ->type_name("DIR")
         ->capture_default_str();
-    cmd->add_option("--settings", opt->settingsPath, "Settings file")
+    cmd.add_option("--settings", opt.settingsPath, "Settings file")
         ->type_name("FILE")
         ->capture_default_str();
-    cmd->add_flag("--claim", opt->claim,
-                  "Online: claim each prize card the wallet covers, printing a payout line");
-    cmd->add_option("--verification", opt->verification,
-                    "What the identity check answers: verified, agree, already-verified, "
-                    "cancelled, pending, review, max-attempts, verify-max-attempts, "
-                    "not-initialized, terms, liveness, error, verify-error")
-        ->capture_default_str()
-        ->check([](const std::string& v) {
-            return pw::FaceVerificationScript::Named(v) ? std::string()
-                                                        : "unknown outcome \"" + v + "\"";
-        });
-    cmd->add_option("--paypal", opt->paypal, "The PayPal login: approve, decline or close")
-        ->capture_default_str()
-        ->check(CLI::IsMember({"approve", "decline", "close"}));
-    cmd->callback([opt] {
-        if (!opt->start.empty() && !DateTime::ParseIso8601(opt->start)) {
-            Fail("--start: not an ISO 8601 moment: " + opt->start);
-        }
-        Run(*opt);
-    });
+}
+
+std::unique_ptr<HeadlessPlayer> StartSession(const PlayOptions& opt, const std::string& command) {
+    CheckSaveFolder(opt.saveDir);
+    auto player = std::make_unique<HeadlessPlayer>(opt, LoadPlayerSettings(opt));
+    std::string why;
+    if (!player->Start(&why)) {
+        Fail(command + ": " + why);
+    }
+    return player;
+}
+
+void CheckStart(const PlayOptions& opt) {
+    if (!opt.start.empty() && !DateTime::ParseIso8601(opt.start)) {
+        Fail("--start: not an ISO 8601 moment: " + opt.start);
+    }
 }
 
 }  // namespace pw::app

@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "app/command_line.h"
 #include "app/commands.h"
 #include "app/game_scenes.h"
 #include "app/headless_player.h"
@@ -193,9 +194,14 @@ void AddServeCommand(CLI::App& root) {
     auto* cmd = root.add_subcommand(
         "serve", "Play the game in a browser: serves a page on 127.0.0.1 and prints its address");
     cmd->add_option("--port", opt->port, "Port on 127.0.0.1 (0: any free one)")
+        ->type_name("P")
         ->capture_default_str()
-        ->check(CLI::Range(0, 65535));
+        ->check(WholeNumber(0, 65535));
     cmd->add_option("--backend", opt->backend, "Base address of the game's backend");
+    // Found from the executable's checkout when the working folder has none.
+    opt->dataDir = ProjectFile(opt->dataDir);
+    opt->webDir = ProjectFile(opt->webDir);
+    opt->settingsPath = ProjectFile(opt->settingsPath);
     cmd->add_option("--save-dir", opt->saveDir, "Folder of the save file")->capture_default_str();
     cmd->add_option("--data", opt->dataDir, "Folder of the game tables")->capture_default_str();
     cmd->add_option("--web", opt->webDir, "Folder of the page and its art")->capture_default_str();

@@ -52,8 +52,7 @@ LogToStderr::~LogToStderr() {
 }
 
 void LoadGameScenes(FrameLoop& loop) {
-    loop.RegisterScene(static_cast<int>(SceneIndex::Preloader), &BuildPreloader);
-    loop.RegisterScene(static_cast<int>(SceneIndex::MainMenu), &BuildMainMenu);
+    RegisterGameScenes(loop);
     loop.LoadScene(static_cast<int>(SceneIndex::Preloader));
 }
 

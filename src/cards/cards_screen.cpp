@@ -11,7 +11,9 @@
 #include "cards/no_cards_placeholder.h"
 #include "cards/prize_card_visual_container.h"
 #include "cards/prize_progress.h"
+#include "cards/rate_popup.h"
 #include "cards/reveal_animation_camera.h"
+#include "cards/scratch_area.h"
 #include "cards/scratch_card_lock.h"
 #include "cards/tier_levelup.h"
 #include "cards/victory_popup_adjoe_behaviour.h"
@@ -24,6 +26,9 @@ namespace pw {
 namespace {
 
 constexpr int kLuckyBacks = 5;
+constexpr int kWinningNumbers = 3;
+constexpr int kOwnNumbers = 6;
+constexpr int kBrushDiameter = 64;
 
 HostObject& Part(HostObject& parent, const std::string& name, Vec2 position = {},
                  Vec2 size = {100, 100}) {
@@ -35,10 +40,98 @@ HostObject& Part(HostObject& parent, const std::string& name, Vec2 position = {}
 
 }  // namespace
 
-BasicScratchCard& BuildBasicScratchCard(HostObject& parent) {
+namespace {
+
+HostObject& Stretch(HostObject& parent, const std::string& name) {
+    HostObject& o = parent.loop().CreateObject(name, &parent);
+    o.rect().anchorMin = {0, 0};
+    o.rect().anchorMax = {1, 1};
+    o.rect().sizeDelta = {0, 0};
+    return o;
+}
+
+Label& Text(HostObject& parent, const std::string& name, Vec2 position, Vec2 size) {
+    return Part(parent, name, position, size).AddComponent<Label>();
+}
+
+}  // namespace
+
+template <class Area>
+Area& BuildScratchArea(HostObject& parent, const std::string& name, Vec2 position, Vec2 size,
+                       const std::string& sprite) {
+    static const auto brush = std::make_shared<const MaskBrush>(MaskBrush::Disc(kBrushDiameter));
+    HostObject& object = Part(parent, name, position, size);
+    object.SetActive(false);  // the manager sets the surface up once it is wired
+    HostObject& surface = Stretch(object, "Surface");
+    surface.SetActive(false);
+    Image& picture = surface.AddComponent<Image>();
+    picture.sprite = sprite;
+    auto& card = surface.AddComponent<ScratchCard>();
+    auto& progress = surface.AddComponent<EraseProgress>();
+    progress.Card = &card;
+    auto& manager = object.AddComponent<ScratchCardManager>();
+    manager.EraseTexture = brush;
+    manager.Card = &card;
+    manager.Progress = &progress;
+    manager.MeshCard = Stretch(surface, "MeshCard").weak_from_this();
+    manager.SpriteCard = Stretch(surface, "SpriteCard").weak_from_this();
+    HostObject& image = Stretch(surface, "ImageCard");
+    image.AddComponent<Image>();
+    manager.ImageCard = image.weak_from_this();
+    auto& area = object.AddComponent<Area>();
+    area.manager = &manager;
+    area.surfaceImage = &picture;
+    object.SetActive(true);
+    return area;
+}
+
+template ScratchArea& BuildScratchArea<ScratchArea>(HostObject&, const std::string&, Vec2, Vec2,
+                                                    const std::string&);
+template ScratchAreaNoProgress& BuildScratchArea<ScratchAreaNoProgress>(HostObject&,
+                                                                        const std::string&, Vec2,
+                                                                        Vec2, const std::string&);
+template ScratchAreaProgress& BuildScratchArea<ScratchAreaProgress>(HostObject&, const std::string&,
+                                                                    Vec2, Vec2, const std::string&);
+
+BasicScratchCard& BuildBasicScratchCard(HostObject& parent, bool scratchingEnabled) {
     HostObject& card = Part(parent, "Card", {}, {760, 1000});
     card.SetActive(false);
     card.AddComponent<Image>().sprite = "card_face";
+    Label& maxWin = Text(card, "MaxWinText", {0, 440}, {600, 80});
+
+    HostObject& numbers = Stretch(card, "Numbers");
+    for (int i = 0; i < kWinningNumbers; ++i) {
+        HostObject& item = Part(numbers, "WinningNumber" + std::to_string(i),
+                                {-220.0f + 220.0f * static_cast<float>(i), 250}, {180, 140});
+        item.AddComponent<NumberWinningItem>().numberText =
+            &Text(item, "Number", {0, 0}, {160, 120});
+    }
+    for (int i = 0; i < kOwnNumbers; ++i) {
+        const float x = -240.0f + 240.0f * static_cast<float>(i % 3);
+        const float y = i < 3 ? 0.0f : -230.0f;
+        HostObject& item = Part(numbers, "OwnNumber" + std::to_string(i), {x, y}, {220, 200});
+        HostObject& highlight = Part(item, "Highlight", {0, 0}, {220, 200});
+        highlight.AddComponent<Image>().sprite = "number_highlight";
+        highlight.SetActive(false);
+        auto& own = item.AddComponent<NumberOwnItem>();
+        own.numberText = &Text(item, "Number", {0, 30}, {200, 100});
+        own.prizeText = &Text(item, "Prize", {0, -60}, {200, 60});
+        own.highlight = highlight.weak_from_this();
+    }
+    auto& content = card.AddComponent<NumberContentCard>();
+    content.container = numbers.weak_from_this();
+
+    // The winning row reveals at its own threshold, each row of own numbers at half; the
+    // frame around the winning row follows it.
+    HostObject& areas = Stretch(card, "ScratchContainer");
+    auto& winning = BuildScratchArea<ScratchAreaNoProgress>(areas, "WinningArea", {0, 250},
+                                                            {680, 160}, "scratch_winning");
+    auto& frame =
+        BuildScratchArea<ScratchArea>(areas, "WinningFrame", {0, 250}, {720, 200}, "scratch_frame");
+    winning.decorations.emplace_back(&frame);
+    BuildScratchArea<ScratchAreaProgress>(areas, "OwnRow0", {0, 0}, {720, 200}, "scratch_own");
+    BuildScratchArea<ScratchAreaProgress>(areas, "OwnRow1", {0, -230}, {720, 200}, "scratch_own");
+
     HostObject& regular = Part(card, "RegularTutorial", {0, -420}, {600, 120});
     regular.AddComponent<Label>().text = "Scratch to reveal!";
     regular.SetActive(false);
@@ -47,6 +140,9 @@ BasicScratchCard& BuildBasicScratchCard(HostObject& parent) {
     firstTime.SetActive(false);
 
     auto& scratch = card.AddComponent<BasicScratchCard>();
+    scratch.maxWinText = &maxWin;
+    scratch.scratchContainer = areas.weak_from_this();
+    scratch.scratchingEnabled = scratchingEnabled;
     auto& lock = card.AddComponent<ScratchCardLock>();
     lock.regularTutorial = regular.weak_from_this();
     lock.firstTimeTutorial = firstTime.weak_from_this();
@@ -82,7 +178,8 @@ CardsScreen BuildCardsScreen(FrameLoop& loop, HostObject& parent) {
     HostObject& top = Part(stack, "TopCardPosition");
     screen.container = &stack.AddComponent<CardContainer>();
     screen.container->refRT = top.weak_from_this();
-    screen.container->cardTemplates = {BuildBasicScratchCard};
+    screen.container->cardTemplates = {
+        [](HostObject& p) -> BasicScratchCard& { return BuildBasicScratchCard(p, false); }};
 
     HostObject& placeholderObject = Part(root, "NoCardsPlaceholder", {0, 0}, {800, 600});
     HostObject& panel = Part(placeholderObject, "Visual", {0, 0}, {800, 600});
@@ -170,6 +267,7 @@ void RegisterCardsPopupTemplates() {
     PopupFactory::RegisterTemplate(
         std::string(PopupTemplateNames::ChanceTablePopup),
         [](HostObject& parent) -> BasePopup& { return BuildChanceTablePopup(parent); });
+    RegisterRatePopupTemplate();
 }
 
 std::vector<ComponentRef<VictoryPopupBehaviour>> BuildVictoryPopups(HostObject& factoryObject) {

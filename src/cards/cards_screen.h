@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "host/frame_loop.h"
@@ -34,8 +35,17 @@ struct CardsScreen {
 // out-of-cards panel, the card stack with its template, the card level and the chance button.
 CardsScreen BuildCardsScreen(FrameLoop& loop, HostObject& parent);
 
-// The card template of the stack: the card, its lock and the two tutorial hints.
-BasicScratchCard& BuildBasicScratchCard(HostObject& parent);
+// One scratch area of `Area`'s kind under `parent`: the area with its manager and, under it,
+// the surface (off until the area allows scratching) with the three prepared surface kinds,
+// scratched with a 64-pixel round brush.
+template <class Area>
+Area& BuildScratchArea(HostObject& parent, const std::string& name, Vec2 position, Vec2 size,
+                       const std::string& sprite);
+
+// The card template of the stack: a number card (three winning numbers, six own numbers with
+// prizes) under scratch areas, its lock and the two tutorial hints. With scratching enabled the
+// card stays on when it starts and is played by scratching it.
+BasicScratchCard& BuildBasicScratchCard(HostObject& parent, bool scratchingEnabled = false);
 
 struct PayoutsScreen {
     PrizeCardVisualContainer* strip = nullptr;

@@ -122,6 +122,7 @@ void FrameLoop::Step(double realDelta, bool skipped) {
     deltaTime_ = unscaledDeltaTime_ * timeScale_;
     time_ += deltaTime_;
 
+    pointers_.BeginFrame();
     DispatchInput();
     RunStarts();
     RunUpdates();
@@ -329,9 +330,9 @@ void FrameLoop::WaitForIo() {
 bool FrameLoop::HasPerFrameWork() const {
     // What ran in the last frame may have satisfied a condition or started a wait that the next
     // frame must see.
-    if (active_ || !input_.empty() || !pendingStarts_.empty() || !ready_.empty() ||
-        !nextFrame_.empty() || !endOfFrame_.empty() || !posted_.empty() || pendingScene_ ||
-        web_.pending() > 0) {
+    if (active_ || !input_.empty() || pointers_.HasWork() || !pendingStarts_.empty() ||
+        !ready_.empty() || !nextFrame_.empty() || !endOfFrame_.empty() || !posted_.empty() ||
+        pendingScene_ || web_.pending() > 0) {
         return true;
     }
     for (const auto& c : conditions_) {

@@ -15,6 +15,7 @@
 
 #include "host/host_object.h"
 #include "host/host_platform.h"
+#include "host/pointer_input.h"
 #include "host/random.h"
 #include "host/routine.h"
 #include "host/web_request.h"
@@ -111,6 +112,9 @@ class FrameLoop {
     // Aimed at the middle of `target` as it lies when dispatched; dropped when the target is
     // gone or switched off by then.
     void QueuePointer(HostObject& target, PointerEvent event);
+    // The touches and the mouse as the game polls them; they change at the input step.
+    PointerInput& pointers() { return pointers_; }
+    const PointerInput& pointers() const { return pointers_; }
 
     // --- resources and threads
     std::shared_ptr<const ResourceRequest> LoadTextAsync(const std::string& path);
@@ -240,6 +244,7 @@ class FrameLoop {
         PointerEvent event;
     };
     std::vector<Input> input_;
+    PointerInput pointers_;
     std::weak_ptr<HostObject> pressed_;  // what the last press landed on, until its release
 
     std::vector<RoutineSlot> slots_;

@@ -6,7 +6,9 @@
 
 #include "host/date_time.h"
 #include "host/offerwall_sdk.h"
+#include "host/phone_services.h"
 #include "host/platform_sdks.h"
+#include "host/render_target.h"
 #include "host/web_view.h"
 
 namespace pw {
@@ -53,9 +55,12 @@ class HostPlatform {
     virtual AttributionSdk* Attribution() { return nullptr; }
     virtual PushMessagingSdk* PushMessaging() { return nullptr; }
     virtual OfferwallSdk* Offerwall() { return nullptr; }
+    virtual AdMediationSdk* AdMediation() { return nullptr; }
     // A new embedded web view, or none on a host without one.
     virtual std::unique_ptr<EmbeddedWebView> CreateWebView() { return nullptr; }
-    virtual AdMediationSdk* AdMediation() { return nullptr; }
+    virtual PhoneNotificationService* Notifications() { return nullptr; }
+    virtual StoreReviewService* StoreReview() { return nullptr; }
+    virtual OutsideLinks* Links() { return nullptr; }
 
     // Length in seconds of a sound clip, at pitch 1.
     virtual double AudioClipLength(const std::string& clip) const = 0;
@@ -63,6 +68,8 @@ class HostPlatform {
     // with an error; it never blocks the caller.
     virtual std::shared_ptr<const AudioClipRequest> LoadAudioClipAsync(
         const std::string& address) = 0;
+    // An off-screen mask of the given size in pixels, cleared to 0.
+    virtual std::unique_ptr<RenderTarget> CreateRenderTarget(int width, int height) = 0;
     // Every clip an audio player starts, for hosts that want to keep a record.
     virtual void OnAudioPlayed(const std::string& clip, float pitch, float volume, bool loop) {
         (void)clip, (void)pitch, (void)volume, (void)loop;

@@ -66,18 +66,61 @@ class AttributionSdk {
     virtual void PublishTypedEvent(const AttributionTypedEvent& event) = 0;
 };
 
-// The ad mediation SDK's notifications about rewarded videos: a video was watched to its reward,
-// or clicked. Listeners are called on the main thread with the placement's name and the ad's
-// network.
+// What the ad mediation SDK tells about a placement and about the ad network that served.
+struct AdPlacementInfo {
+    std::string placementName;
+    std::string rewardName;
+    std::int32_t rewardAmount = 0;
+};
+struct AdInfo {
+    std::string adNetwork;
+};
+
+// The ad mediation SDK's notifications; a listener fills in the ones it wants. They are queued
+// by the SDK's wrapper and run on the main thread.
+struct AdMediationListener {
+    std::function<void()> rewardedOpened;
+    std::function<void(std::string)> rewardedShowFailed;
+    std::function<void()> rewardedClosed;
+    std::function<void(AdPlacementInfo, AdInfo)> rewardedRewarded;
+    std::function<void(AdPlacementInfo, AdInfo)> rewardedClicked;
+
+    std::function<void()> bannerLoaded;
+    std::function<void(std::string)> bannerLoadFailed;
+    std::function<void()> bannerClicked;
+
+    std::function<void()> interstitialReady;
+    std::function<void(std::string)> interstitialLoadFailed;
+    std::function<void()> interstitialShowSucceeded;
+    std::function<void(std::string)> interstitialShowFailed;
+    std::function<void()> interstitialClicked;
+    std::function<void()> interstitialOpened;
+    std::function<void()> interstitialClosed;
+};
+
+// The ad mediation SDK: rewarded videos, interstitials and a bottom banner. Its initialisation
+// is announced through the attribution SDK (`OnMediationInitialized`).
 class AdMediationSdk {
   public:
-    using Listener =
-        std::function<void(const std::string& placementName, const std::string& adNetwork)>;
     virtual ~AdMediationSdk() = default;
-    // An id to remove the listener with.
-    virtual int AddRewardedListener(Listener listener) = 0;
-    virtual int AddClickedListener(Listener listener) = 0;
-    virtual void RemoveListener(int id) = 0;
+    // A handle for RemoveListener.
+    virtual int AddListener(AdMediationListener listener) = 0;
+    virtual void RemoveListener(int handle) = 0;
+
+    virtual bool IsRewardedVideoAvailable() const = 0;
+    virtual AdPlacementInfo GetPlacementInfo(const std::string& placement) const = 0;
+    virtual void ShowRewardedVideo(const std::string& placement) = 0;
+
+    virtual bool IsInterstitialReady() const = 0;
+    virtual void LoadInterstitial() = 0;
+    // An empty placement shows the SDK's default one.
+    virtual void ShowInterstitial(const std::string& placement) = 0;
+
+    // A banner of the standard size at the bottom of the screen.
+    virtual void LoadBanner() = 0;
+    virtual void DestroyBanner() = 0;
+
+    virtual void OnApplicationPause(bool paused) = 0;
 };
 
 // The push messaging service; nothing in the game's start-up starts it.

@@ -122,6 +122,36 @@ ScreenRect ScreenRectOf(const HostObject& object) {
     return rect;
 }
 
+Vec2 ScreenScale(const ScreenRect& rect) {
+    const ScreenTransform& t = rect.toScreen;
+    return {std::hypot(t.a, t.b), std::hypot(t.c, t.d)};
+}
+
+void SetParentKeepingPlacement(HostObject& object, HostObject* parent) {
+    const ScreenRect before = ScreenRectOf(object);
+    const Vec2 beforeScale = ScreenScale(before);
+    const Vec2 pivot = before.toScreen.Apply({0, 0});
+    object.SetParent(parent);
+    RectTransform& r = object.rect();
+    const ScreenRect after = ScreenRectOf(object);
+    const Vec2 afterScale = ScreenScale(after);
+    if (afterScale.x > 0 && afterScale.y > 0) {
+        r.sizeDelta.x +=
+            (before.size.x * beforeScale.x - after.size.x * afterScale.x) / afterScale.x;
+        r.sizeDelta.y +=
+            (before.size.y * beforeScale.y - after.size.y * afterScale.y) / afterScale.y;
+    }
+    // The anchors' point does not depend on the size, so the pivot moves by the offset alone,
+    // measured in the new parent's space.
+    const Vec2 now = ScreenRectOf(object).toScreen.Apply({0, 0});
+    const ScreenRect space = parent != nullptr ? ScreenRectOf(*parent) : ScreenSpace(object.loop());
+    Vec2 from, to;
+    if (space.toScreen.Unapply(now, from) && space.toScreen.Unapply(pivot, to)) {
+        r.anchoredPosition.x += to.x - from.x;
+        r.anchoredPosition.y += to.y - from.y;
+    }
+}
+
 Vec2 ScreenPosition(const HostObject& object) {
     return ScreenRectOf(object).Centre();
 }

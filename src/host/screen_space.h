@@ -28,6 +28,11 @@ struct ScreenRect {
 // anchored position of the pivot, size, then rotation and scale about the pivot. A root
 // object lies in the screen seen in canvas units.
 ScreenRect ScreenRectOf(const HostObject& object);
+// Screen pixels per unit of the rectangle's own space, along its two axes.
+Vec2 ScreenScale(const ScreenRect& rect);
+// Moves the object under `parent` (drawn last there) where it stays on the screen: its
+// anchored position and size change to make up for the new parent's rectangle.
+void SetParentKeepingPlacement(HostObject& object, HostObject* parent);
 // Where a person aims to press the object: the middle of its rectangle.
 Vec2 ScreenPosition(const HostObject& object);
 

@@ -27,12 +27,14 @@ class IdentityStandIn final : public TrackingService {
     std::string id;
     std::string adId = "ad-0001";
     bool adIdRetrieved = true;
+    bool mediationReady = true;
     int userEvents = 0;
     std::vector<std::pair<std::int32_t, VaultTransferType>> transfers;
 
     std::string userId() const override { return id; }
     std::string advertisingId() const override { return adId; }
     bool advertisingIdRetrieved() const override { return adIdRetrieved; }
+    bool mediationInitialized() const override { return mediationReady; }
     void SendUserEvent() override { ++userEvents; }
     void TrackVaultToWalletTransfersEvent(std::int32_t a, VaultTransferType t) override {
         transfers.emplace_back(a, t);

@@ -114,6 +114,7 @@ FrameRoutine OnlineManager::RefreshServerTimeRoutine() {
     const std::optional<DateTime> serverTime = time.Result();
     if (!serverTime) {
         SetState(OnlineState::UserIsBanned);
+        Log::Error("The backend refuses this player (banned): the game cannot go online");
         co_return;
     }
     TimerUtility::SetServerDateTime(*serverTime);

@@ -334,7 +334,9 @@ Task<std::optional<PendingRewards::Entry>> OnlineSdk::GetPendingAdjoeClientRewar
 Task<bool> OnlineSdk::ConsumeAdjoeRewards() {
     auto call = consumeAdjoeReward.MakeApiCall();
     auto response = co_await call;
-    co_return !(response && response->error);
+    // Only a confirmed acknowledgement: a request that got no answer may not have reached the
+    // backend, and paying it out would take the vouchers from the vault a second time later.
+    co_return !Failed(response);
 }
 
 Task<bool> OnlineSdk::ConsumeWelcomeBonus() {

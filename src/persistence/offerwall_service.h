@@ -15,6 +15,8 @@ class OfferwallService : public ServiceLink<OfferwallService> {
     virtual void OpenAdJoe() {}
     // The payout event (vouchers earned on the offerwall); none while absent.
     virtual GenericVoidDelegate<std::int32_t>* OnAdjoePayoutClaimedDelegate() { return nullptr; }
+    // Whether the offerwall SDK is initialised and usable.
+    virtual bool IsOfferwallInitialized() const { return false; }
 };
 
 }  // namespace pw

@@ -18,6 +18,18 @@ class TrackingService : public ServiceLink<TrackingService> {
     virtual std::string userId() const { return {}; }
     virtual std::string advertisingId() const { return {}; }
     virtual bool advertisingIdRetrieved() const { return false; }
+    // Whether the ad mediation SDK has reported itself initialised.
+    virtual bool mediationInitialized() const { return false; }
+    // A rewarded video of a game placement ("double_reward", ...) was asked for, started and
+    // earned its reward after `durationMs`.
+    virtual void TrackAdRewardedClickEvent(const std::string& gamePlacement) {
+        (void)gamePlacement;
+    }
+    virtual void TrackAdRewardedShowEvent(const std::string& gamePlacement) { (void)gamePlacement; }
+    virtual void TrackAdRewardedFinishedEvent(const std::string& gamePlacement,
+                                              std::int64_t durationMs) {
+        (void)gamePlacement, (void)durationMs;
+    }
     // The start-of-session report, sent once the server profile is loaded.
     virtual void SendUserEvent() {}
 
@@ -51,6 +63,8 @@ class TrackingService : public ServiceLink<TrackingService> {
         (void)rewardType, (void)amount;
     }
     virtual void TrackNewTierUnlocked(std::int32_t itemID) { (void)itemID; }
+    // The player's time in the game reached 15, 30 or 60 minutes.
+    virtual void TrackUserScreenTimeInMinutes(std::int32_t minutes) { (void)minutes; }
     virtual void TrackFaceVerificationAccept(std::int32_t counter) { (void)counter; }
     virtual void TrackFaceVerificationCancel(std::int32_t counter) { (void)counter; }
 };

@@ -1,15 +1,8 @@
 #include "testing/backend_process.h"
 
 #include <openssl/rand.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <httplib.h>
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <utility>
@@ -71,65 +64,26 @@ BackendProcess::~BackendProcess() {
 }
 
 bool BackendProcess::Launch() {
-    int out[2];
-    if (pipe(out) != 0) {
-        error_ = "no pipe";
-        return false;
+    std::vector<std::string> args = {PW_SERVER_BINARY, "--port",       "0",
+                                     "--db",           dbPath_,        "--settings",
+                                     settingsPath_,    "--access-log", "/dev/null"};
+    if (assignUserIds_) {
+        args.push_back("--assign-user-ids");
     }
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // The server goes with the test process, however that ends.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        std::vector<std::string> args = {PW_SERVER_BINARY, "--port",       "0",
-                                         "--db",           dbPath_,        "--settings",
-                                         settingsPath_,    "--access-log", "/dev/null"};
-        if (assignUserIds_) {
-            args.push_back("--assign-user-ids");
-        }
-        if (!economyPath_.empty()) {
-            args.push_back("--economy");
-            args.push_back(economyPath_);
-        }
-        std::vector<char*> argv;
-        for (auto& a : args) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+    if (!economyPath_.empty()) {
+        args.push_back("--economy");
+        args.push_back(economyPath_);
     }
-    close(out[1]);
-    if (pid < 0) {
-        close(out[0]);
-        error_ = "fork failed";
-        return false;
-    }
-    pid_ = pid;
     std::string line;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-        pollfd p{out[0], POLLIN, 0};
-        if (poll(&p, 1, 200) <= 0) {
-            continue;
-        }
-        char buffer[256];
-        const ssize_t n = read(out[0], buffer, sizeof buffer);
-        if (n <= 0) {
-            break;
-        }
-        line.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(out[0]);
-    const auto end = line.find('\n');
-    if (end == std::string::npos || line.rfind("http://", 0) != 0) {
-        error_ = "the server printed no address: " + line;
-        Kill();
+    if (!child_.Start(args, 20, &line, &error_)) {
         return false;
     }
-    url_ = line.substr(0, end);
+    if (line.rfind("http://", 0) != 0) {
+        error_ = "the server printed no address: " + line;
+        child_.Kill();
+        return false;
+    }
+    url_ = line;
     return true;
 }
 
@@ -144,12 +98,15 @@ BuildSettings BackendProcess::GameSettings() const {
     return settings.value_or(BuildSettings{});
 }
 
+std::string BackendProcess::AdminToken() {
+    return Secrets()["serverAdminToken"].get<std::string>();
+}
+
 nlohmann::json BackendProcess::Admin(const std::string& method, const std::string& path,
                                      const nlohmann::json& body) const {
     httplib::Client client(url_);
     client.set_read_timeout(10, 0);
-    const httplib::Headers headers = {
-        {"Authorization", "Bearer " + Secrets()["serverAdminToken"].get<std::string>()}};
+    const httplib::Headers headers = {{"Authorization", "Bearer " + AdminToken()}};
     const std::string text = body.is_null() ? "" : body.dump();
     httplib::Result r =
         method == "GET"      ? client.Get("/admin/v1" + path, headers)
@@ -174,21 +131,11 @@ std::string BackendProcess::CreateUser(const std::string& candidate,
 }
 
 void BackendProcess::Stop() {
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
+    child_.Stop();
 }
 
 void BackendProcess::Kill() {
-    if (pid_ > 0) {
-        kill(pid_, SIGKILL);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
+    child_.Kill();
 }
 
 bool BackendProcess::Restart() {

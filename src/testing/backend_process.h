@@ -1,12 +1,11 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "core/build_settings.h"
+#include "host/child_process.h"
 
 namespace pw::testing {
 
@@ -21,7 +20,7 @@ class BackendProcess {
     BackendProcess& operator=(const BackendProcess&) = delete;
     ~BackendProcess();
 
-    bool running() const { return pid_ > 0; }
+    bool running() const { return child_.running(); }
     const std::string& url() const { return url_; }
     // The settings file the server reads (the game's keys with this process's secrets).
     const std::string& settingsPath() const { return settingsPath_; }
@@ -29,6 +28,8 @@ class BackendProcess {
     // The game's settings for this server (backend and analytics hosts on it).
     BuildSettings GameSettings() const;
 
+    // The bearer token of the operator API.
+    static std::string AdminToken();
     // The operator API: a JSON answer, or null on a transport failure.
     nlohmann::json Admin(const std::string& method, const std::string& path,
                          const nlohmann::json& body = nullptr) const;
@@ -52,7 +53,7 @@ class BackendProcess {
     std::string error_;
     std::string economyPath_;  // the server's built-in economy when empty
     bool assignUserIds_;
-    pid_t pid_ = -1;
+    pw::ChildProcess child_;
 };
 
 }  // namespace pw::testing

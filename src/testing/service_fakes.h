@@ -33,7 +33,7 @@ class RecordingTracking final : public TrackingService {
     std::vector<std::string> events;
     std::vector<std::array<std::string, 4>> detailedEvents;
     std::vector<std::pair<std::string, std::int32_t>> wheelSpins;
-    std::vector<std::int32_t> tiersUnlocked, faceAccepts, faceCancels;
+    std::vector<std::int32_t> tiersUnlocked, faceAccepts, faceCancels, screenTimeMinutes;
 
     void TrackCoins(double v, const std::string& source) override { coins.emplace_back(v, source); }
     void TrackDollars(double v) override { dollars.push_back(v); }
@@ -55,6 +55,7 @@ class RecordingTracking final : public TrackingService {
         wheelSpins.emplace_back(type, amount);
     }
     void TrackNewTierUnlocked(std::int32_t id) override { tiersUnlocked.push_back(id); }
+    void TrackUserScreenTimeInMinutes(std::int32_t m) override { screenTimeMinutes.push_back(m); }
     void TrackFaceVerificationAccept(std::int32_t c) override { faceAccepts.push_back(c); }
     void TrackFaceVerificationCancel(std::int32_t c) override { faceCancels.push_back(c); }
 

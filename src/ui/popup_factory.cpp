@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "host/log.h"
+#include "ui/ad_popups.h"
 #include "ui/blocking_popup_behaviour.h"
 #include "ui/canvas.h"
 #include "ui/develop_popup_behaviour.h"
@@ -33,6 +34,12 @@ Templates& TemplateRegistry() {
                   [](HostObject& p) -> BasePopup& { return BuildWaitTimerPopup(p); });
         t.emplace(PopupTemplateNames::DevelopPopup,
                   [](HostObject& p) -> BasePopup& { return BuildDevelopPopup(p); });
+        t.emplace(PopupTemplateNames::PreVideoPopup,
+                  [](HostObject& p) -> BasePopup& { return BuildPreVideoPopup(p); });
+        t.emplace(PopupTemplateNames::AdPlaceholder,
+                  [](HostObject& p) -> BasePopup& { return BuildAdPlaceholder(p); });
+        t.emplace(PopupTemplateNames::NotEnoughDollarsPopup,
+                  [](HostObject& p) -> BasePopup& { return BuildNotEnoughDollarsPopup(p); });
         t.emplace(PopupTemplateNames::LocationPermissionPopup,
                   [](HostObject& p) -> BasePopup& { return BuildLocationPermissionPopup(p); });
         return t;
@@ -179,7 +186,19 @@ GenericPopupBehavior* PopupFactory::ShowGenericPopup(const std::string& title,
                                                      PopupAction onYes, PopupAction onNo,
                                                      std::optional<std::string> overrideYesText) {
     (void)title;
-    auto* popup = Create<GenericPopupBehavior>(PopupTemplateNames::GenericPopup);
+    return ShowQuestion(Create<GenericPopupBehavior>(PopupTemplateNames::GenericPopup), description,
+                        std::move(onYes), std::move(onNo), overrideYesText);
+}
+
+PreVideoPopupBehaviour* PopupFactory::ShowPreVideoPopup(const std::string& description,
+                                                        PopupAction onYes, PopupAction onNo) {
+    return ShowQuestion(Create<PreVideoPopupBehaviour>(PopupTemplateNames::PreVideoPopup),
+                        description, std::move(onYes), std::move(onNo), std::nullopt);
+}
+
+template <class T>
+T* PopupFactory::ShowQuestion(T* popup, const std::string& description, PopupAction onYes,
+                              PopupAction onNo, const std::optional<std::string>& overrideYesText) {
     if (popup == nullptr) {
         return nullptr;
     }
@@ -197,6 +216,37 @@ GenericPopupBehavior* PopupFactory::ShowGenericPopup(const std::string& title,
     }
     if (Button* no = popup->noAction.get()) {
         BindThenClose(*popup, *no, std::move(onNo));
+    }
+    return popup;
+}
+
+AdPlaceholderBehaviour* PopupFactory::ShowAdPlaceholder(PopupAction onFinish,
+                                                        PopupAction onCloseEarly) {
+    auto* popup = Create<AdPlaceholderBehaviour>(PopupTemplateNames::AdPlaceholder);
+    if (popup == nullptr) {
+        return nullptr;
+    }
+    popup->Initialize(canvas.get(), onCloseEarly, false);
+    if (Label* text = popup->description.get()) {
+        text->text = "This is an ad placeholder.";
+    }
+    if (Button* finish = popup->finish.get()) {
+        BindThenClose(*popup, *finish, std::move(onFinish));
+    }
+    if (Button* early = popup->closeEarly.get()) {
+        BindThenClose(*popup, *early, std::move(onCloseEarly));
+    }
+    return popup;
+}
+
+NotEnoughDollarsPopupBehavior* PopupFactory::ShowNotEnoughDollarsPopup(PopupAction onWatch) {
+    auto* popup = Create<NotEnoughDollarsPopupBehavior>(PopupTemplateNames::NotEnoughDollarsPopup);
+    if (popup == nullptr) {
+        return nullptr;
+    }
+    popup->Initialize(canvas.get(), {}, false);
+    if (Button* watch = popup->adAction.get()) {
+        BindThenClose(*popup, *watch, std::move(onWatch));
     }
     return popup;
 }

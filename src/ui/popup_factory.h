@@ -17,7 +17,10 @@
 
 namespace pw {
 
+class AdPlaceholderBehaviour;
 class BlockingPopupBehaviour;
+class NotEnoughDollarsPopupBehavior;
+class PreVideoPopupBehaviour;
 class Canvas;
 class GenericPopupBehavior;
 class SimplePopupBehaviour;
@@ -41,6 +44,7 @@ struct PopupTemplateNames {
     static constexpr std::string_view RedeemDollarsSubmenu = "RedeemDollarsSubmenu";
     static constexpr std::string_view PreVideoPopup = "PreVideoPopup";
     static constexpr std::string_view AdPlaceholder = "AdPlaceholder";
+    static constexpr std::string_view NotEnoughDollarsPopup = "NotEnoughDollarsPopup";
     static constexpr std::string_view ChanceTablePopup = "ChanceTablePopup";
     static constexpr std::string_view LevelupPopup = "LevelupPopup";
 };
@@ -86,6 +90,13 @@ class PopupFactory : public ServiceSingleton<PopupFactory> {
     GenericPopupBehavior* ShowGenericPopup(const std::string& title, const std::string& description,
                                            PopupAction onYes, PopupAction onNo = {},
                                            std::optional<std::string> overrideYesText = {});
+    // As the generic popup, on the pre-video template.
+    PreVideoPopupBehaviour* ShowPreVideoPopup(const std::string& description, PopupAction onYes,
+                                              PopupAction onNo = {});
+    // Finish runs onFinish, close-early and the backdrop run onCloseEarly; then it closes.
+    AdPlaceholderBehaviour* ShowAdPlaceholder(PopupAction onFinish, PopupAction onCloseEarly = {});
+    // Its watch button runs onWatch, then the popup closes.
+    NotEnoughDollarsPopupBehavior* ShowNotEnoughDollarsPopup(PopupAction onWatch);
     // No buttons: the caller keeps it and calls Close().
     BlockingPopupBehaviour* ShowBlockingPopup(const std::string& description);
     // The pre-placed popup of the type (Standard when the type has none), hidden on close.
@@ -117,6 +128,9 @@ class PopupFactory : public ServiceSingleton<PopupFactory> {
     void OnCreated() override;
 
   private:
+    template <class T>
+    T* ShowQuestion(T* popup, const std::string& description, PopupAction onYes, PopupAction onNo,
+                    const std::optional<std::string>& overrideYesText);
     FrameRoutine VictorySound();
     void PruneActive() const;
 

@@ -5,6 +5,7 @@
 #include <future>
 #include <thread>
 
+#include "host/headless/cpu_render_target.h"
 #include "host/local_device.h"
 
 namespace pw {
@@ -96,6 +97,10 @@ DateTime BrowserHost::DeviceUtcNow() const {
 
 double BrowserHost::AudioClipLength(const std::string&) const {
     return 1.0;
+}
+
+std::unique_ptr<RenderTarget> BrowserHost::CreateRenderTarget(int width, int height) {
+    return std::make_unique<CpuRenderTarget>(width, height);
 }
 
 std::shared_ptr<const AudioClipRequest> BrowserHost::LoadAudioClipAsync(

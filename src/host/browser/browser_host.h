@@ -62,6 +62,9 @@ class BrowserHost : public HostPlatform {
     bool IsNetworkReachable() const override { return true; }
     double AudioClipLength(const std::string& clip) const override;
     std::shared_ptr<const AudioClipRequest> LoadAudioClipAsync(const std::string& address) override;
+    // Masks live in the game process, as on the headless host; the page is only told what they
+    // show.
+    std::unique_ptr<RenderTarget> CreateRenderTarget(int width, int height) override;
     void OnAudioPlayed(const std::string& clip, float pitch, float volume, bool loop) override;
 
   private:

@@ -7,11 +7,27 @@
 #include <random>
 #include <utility>
 
+#include "host/file_url.h"
+#include "host/headless/cpu_render_target.h"
 #include "host/local_device.h"
 #include "host/log.h"
 #include "host/screen_space.h"
 
 namespace pw {
+
+std::vector<Vec2> ZigzagPath(Vec2 min, Vec2 max, float spacing) {
+    std::vector<Vec2> path;
+    if (spacing <= 0 || max.x < min.x || max.y < min.y) {
+        return path;
+    }
+    bool rightward = true;
+    for (float y = min.y + spacing / 2; y <= max.y; y += spacing) {
+        path.push_back({rightward ? min.x : max.x, y});
+        path.push_back({rightward ? max.x : min.x, y});
+        rightward = !rightward;
+    }
+    return path;
+}
 
 std::filesystem::path HeadlessHost::ResourceFile(const std::string& path) const {
     const auto slash = path.find('/');
@@ -50,6 +66,7 @@ void HeadlessHost::LoadSdkScenario(const SdkScenario& scenario) {
     attribution_.SetScenario(scenario.attribution, scenario.advertisingId,
                              scenario.mediationInitializedAfterSeconds);
     push_.SetScenario(scenario.push);
+    ads_.SetScenario(scenario.ads);
     if (scenario.offerwall) {
         offerwall_.SetScenario(*scenario.offerwall);
     }
@@ -160,6 +177,55 @@ void HeadlessHost::Quit() {
         loop_->Quit();
         quit_ = true;
     }
+}
+
+void HeadlessHost::TouchDown(int finger, Vec2 position) {
+    loop_->pointers().Press(finger, position);
+    if (finger == 0) {
+        // The same press reaches the UI: whatever lies topmost under the finger.
+        loop_->QueuePointer(position, FrameLoop::PointerEvent::Down);
+    }
+}
+void HeadlessHost::TouchMove(int finger, Vec2 position) {
+    loop_->pointers().Move(finger, position);
+}
+void HeadlessHost::TouchUp(int finger) {
+    loop_->pointers().Release(finger);
+    if (finger == 0) {
+        loop_->QueuePointer(Vec2{}, FrameLoop::PointerEvent::Up);
+    }
+}
+
+void HeadlessHost::Stroke(const std::vector<Vec2>& path, float speed, int finger) {
+    if (path.empty()) {
+        return;
+    }
+    TouchDown(finger, path.front());
+    RunFrames(1);
+    const float step = std::max(speed, 1.0f) * static_cast<float>(options_.frameDelta);
+    Vec2 at = path.front();
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        const Vec2 to = path[i];
+        for (;;) {
+            const float dx = to.x - at.x, dy = to.y - at.y;
+            const float left = std::sqrt(dx * dx + dy * dy);
+            if (left <= step) {
+                at = to;
+                break;
+            }
+            at = {at.x + dx / left * step, at.y + dy / left * step};
+            TouchMove(finger, at);
+            RunFrames(1);
+        }
+        TouchMove(finger, at);
+        RunFrames(1);
+    }
+    TouchUp(finger);
+    RunFrames(1);
+}
+
+std::unique_ptr<RenderTarget> HeadlessHost::CreateRenderTarget(int width, int height) {
+    return std::make_unique<CpuRenderTarget>(width, height);
 }
 
 void HeadlessHost::PointerDown(HostObject& target) {

@@ -10,6 +10,7 @@
 #include "host/date_time.h"
 #include "host/frame_loop.h"
 #include "host/headless/headless_web_view.h"
+#include "host/headless/recorded_phone_services.h"
 #include "host/headless/scripted_offerwall.h"
 #include "host/headless/scripted_sdks.h"
 #include "host/host_platform.h"
@@ -34,6 +35,10 @@ struct HeadlessOptions {
     std::string systemLanguage = "English";
     bool echoLog = false;  // also print the log to stderr
 };
+
+// A finger rubbing a rectangle (screen pixels) back and forth, rows `spacing` apart, from the
+// bottom row up: the path to give Stroke.
+std::vector<Vec2> ZigzagPath(Vec2 min, Vec2 max, float spacing);
 
 // The deterministic host: virtual clocks with a fixed frame delta and idle stretches skipped to
 // the next deadline, so a day of waiting costs a few frames. Pause, resume, quit and pointer
@@ -69,6 +74,16 @@ class HeadlessHost : public HostPlatform {
     void Quit();
     bool quit() const { return quit_; }
 
+    // A finger on the touch screen, at screen pixels with the origin lower-left; each change
+    // shows at the next frame. Finger 0 also drives the mouse, and its press and release reach
+    // the UI through hit testing like a tap's.
+    void TouchDown(int finger, Vec2 position);
+    void TouchMove(int finger, Vec2 position);
+    void TouchUp(int finger);
+    // A finger drawn along the path at `speed` screen pixels per second, one sample per frame:
+    // down at the first point, moved through the rest, lifted after the last.
+    void Stroke(const std::vector<Vec2>& path, float speed, int finger = 0);
+
     // A finger on the middle of the target as it lies when the next frame dispatches the
     // press: it lands on whatever is topmost there, as on a screen (nothing, when the target
     // is switched off by then). A release goes to what its press landed on.
@@ -91,11 +106,15 @@ class HeadlessHost : public HostPlatform {
     void LoadSdkScenario(const SdkScenario& scenario);
     ScriptedAttribution& scriptedAttribution() { return attribution_; }
     ScriptedPushMessaging& scriptedPush() { return push_; }
+    ScriptedAdMediation& scriptedAdMediation() { return ads_; }
     ScriptedOfferwall& scriptedOfferwall() { return offerwall_; }
+    // The phone's notification service, store review and outside links: they record.
+    RecordedNotifications& notifications() { return notifications_; }
+    RecordedStoreReview& storeReview() { return storeReview_; }
+    RecordedOutsideLinks& links() { return links_; }
     // What the person does in the web views made from now on, and what every view loaded.
     void SetWebViewScript(WebViewScript script) { webViewScript_ = std::move(script); }
     const WebViewRecord& webViews() const { return *webViews_; }
-    ScriptedAdMediation& scriptedAdMediation() { return adMediation_; }
     // Moves the device clock (it may go backwards); the virtual clock keeps running from there.
     void SetDeviceUtc(DateTime utc);
     // Also the length of a clip loaded from an address: the clip is named by its address.
@@ -123,15 +142,20 @@ class HeadlessHost : public HostPlatform {
     NetworkReachability InternetReachability() const override { return reachability_; }
     AttributionSdk* Attribution() override { return &attribution_; }
     PushMessagingSdk* PushMessaging() override { return &push_; }
+    AdMediationSdk* AdMediation() override { return &ads_; }
     OfferwallSdk* Offerwall() override { return &offerwall_; }
+    PhoneNotificationService* Notifications() override { return &notifications_; }
+    StoreReviewService* StoreReview() override { return &storeReview_; }
+    OutsideLinks* Links() override { return &links_; }
     std::unique_ptr<EmbeddedWebView> CreateWebView() override {
         return std::make_unique<HeadlessWebView>(webViewScript_, webViews_);
     }
-    AdMediationSdk* AdMediation() override { return &adMediation_; }
     double AudioClipLength(const std::string& clip) const override;
     // Only "file:" addresses of readable local files give a clip; nothing is downloaded.
     std::shared_ptr<const AudioClipRequest> LoadAudioClipAsync(const std::string& address) override;
     void OnAudioPlayed(const std::string& clip, float pitch, float volume, bool loop) override;
+    // A mask in memory (CpuRenderTarget).
+    std::unique_ptr<RenderTarget> CreateRenderTarget(int width, int height) override;
 
   private:
     // A frame, skipping idle time up to `limitNs` unless `normal` asks for a plain frame.
@@ -147,10 +171,13 @@ class HeadlessHost : public HostPlatform {
     NetworkReachability reachability_ = NetworkReachability::ReachableViaLocalAreaNetwork;
     ScriptedAttribution attribution_;
     ScriptedPushMessaging push_;
+    ScriptedAdMediation ads_;
     ScriptedOfferwall offerwall_;
+    RecordedNotifications notifications_;
+    RecordedStoreReview storeReview_;
+    RecordedOutsideLinks links_;
     WebViewScript webViewScript_;
     std::shared_ptr<WebViewRecord> webViews_ = std::make_shared<WebViewRecord>();
-    ScriptedAdMediation adMediation_;
     bool quit_ = false;
     std::string deviceId_;
     std::map<std::string, double> clipLengths_;

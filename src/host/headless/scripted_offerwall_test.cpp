@@ -26,8 +26,7 @@ class ScriptedOfferwallTest : public testing::HostFixture {
     std::string InitOnce() {
         std::string outcome;
         wall().Init(
-            "hash", {"player-1", {}}, [&] { outcome = "ok"; },
-            [&](std::string e) { outcome = e; });
+            "hash", {"player-1", {}}, [&] { outcome = "ok"; }, [&](std::string e) { outcome = e; });
         host().RunUntil([&] { return !outcome.empty(); }, 60);
         return outcome;
     }
@@ -49,11 +48,11 @@ TEST_F(ScriptedOfferwallTest, InitialisationFailsAsOftenAsScriptedThenSucceedsAf
 TEST_F(ScriptedOfferwallTest, APlaySessionBooksWholeVouchersAndCarriesTheFractionOver) {
     Load(R"({"offerwall": {"initDelaySeconds": 0, "playMinutes": 2.5, "vouchersPerMinute": 1}})");
     std::vector<std::pair<std::string, std::int64_t>> bookings;
-    wall().SetBooker([&](const std::string& user, std::int64_t amount,
-                         std::function<void(bool)> done) {
-        bookings.emplace_back(user, amount);
-        done(true);
-    });
+    wall().SetBooker(
+        [&](const std::string& user, std::int64_t amount, std::function<void(bool)> done) {
+            bookings.emplace_back(user, amount);
+            done(true);
+        });
     ASSERT_EQ(InitOnce(), "ok");
     OfferwallParams params;
     params.placement = "here";

@@ -66,6 +66,193 @@ NetworkReachability ReachabilityNamed(const std::string& name) {
 
 }  // namespace
 
+template <class F>
+void ScriptedAdMediation::Notify(F AdMediationListener::*member, auto... args) {
+    // A listener may add or remove listeners while it is told.
+    const auto listeners = listeners_;
+    for (const auto& [handle, listener] : listeners) {
+        if (const auto& callback = listener.*member) {
+            callback(args...);
+        }
+    }
+}
+
+void ScriptedAdMediation::SetScenario(SdkScenario::Ads ads) {
+    ads_ = std::move(ads);
+    rewardedLoaded_ = false;
+    ++loadGeneration_;
+    if (!playing_ && !listeners_.empty()) {
+        LoadRewarded();
+    }
+}
+
+int ScriptedAdMediation::AddListener(AdMediationListener listener) {
+    // Like the real SDK, it loads its first video once the game is listening; a host that never
+    // shows ads never has a load under way.
+    const bool first = listeners_.empty();
+    listeners_.emplace_back(nextHandle_, std::move(listener));
+    if (first && !rewardedLoaded_ && !playing_) {
+        LoadRewarded();
+    }
+    return nextHandle_++;
+}
+
+void ScriptedAdMediation::RemoveListener(int handle) {
+    std::erase_if(listeners_, [handle](const auto& entry) { return entry.first == handle; });
+}
+
+AdPlacementInfo ScriptedAdMediation::GetPlacementInfo(const std::string& placement) const {
+    return AdPlacementInfo{placement, "reward", 1};
+}
+
+double ScriptedAdMediation::Now() const {
+    return FrameLoop::Current().realtimeSinceStartup();
+}
+
+void ScriptedAdMediation::LoadRewarded() {
+    const auto generation = ++loadGeneration_;
+    if (!ads_.fill) {
+        return;
+    }
+    AfterRealSeconds(ads_.loadSeconds, [this, generation] {
+        if (generation == loadGeneration_) {
+            rewardedLoaded_ = true;
+        }
+    });
+}
+
+void ScriptedAdMediation::ShowRewardedVideo(const std::string& placement) {
+    if (!rewardedLoaded_ || playing_ || ads_.showFails) {
+        AfterRealSeconds(0, [this] {
+            Notify(&AdMediationListener::rewardedShowFailed, std::string("No ads to show"));
+        });
+        return;
+    }
+    rewardedLoaded_ = false;
+    playing_ = true;
+    clicked_ = false;
+    placement_ = placement;
+    ++rewardedShows_;
+    AfterRealSeconds(0, [this] { Notify(&AdMediationListener::rewardedOpened); });
+    elapsedBeforePause_ = 0;
+    if (!paused_) {
+        ScheduleVideo(0);
+    }
+}
+
+// The rest of the video from `elapsed` seconds into it.
+void ScriptedAdMediation::ScheduleVideo(double elapsed) {
+    const auto generation = ++videoGeneration_;
+    videoStartedAt_ = Now() - elapsed;
+    const double length =
+        ads_.viewer == SdkScenario::Ads::Viewer::Watch ? ads_.videoSeconds : ads_.closeAfterSeconds;
+    if (ads_.clickAtSeconds && !clicked_ && *ads_.clickAtSeconds < length) {
+        AfterRealSeconds(*ads_.clickAtSeconds - elapsed, [this, generation] {
+            if (generation == videoGeneration_ && !clicked_) {
+                clicked_ = true;
+                Notify(&AdMediationListener::rewardedClicked, GetPlacementInfo(placement_),
+                       AdInfo{ads_.network});
+            }
+        });
+    }
+    AfterRealSeconds(length - elapsed, [this, generation] {
+        if (generation == videoGeneration_) {
+            EndVideo();
+        }
+    });
+}
+
+void ScriptedAdMediation::EndVideo() {
+    playing_ = false;
+    ++videoGeneration_;
+    const bool earned = ads_.viewer == SdkScenario::Ads::Viewer::Watch;
+    const AdPlacementInfo info = GetPlacementInfo(placement_);
+    const AdInfo served{ads_.network};
+    if (earned && !ads_.rewardAfterClose) {
+        Notify(&AdMediationListener::rewardedRewarded, info, served);
+    }
+    Notify(&AdMediationListener::rewardedClosed);
+    if (earned && ads_.rewardAfterClose) {
+        AfterRealSeconds(0, [this, info, served] {
+            Notify(&AdMediationListener::rewardedRewarded, info, served);
+        });
+    }
+    LoadRewarded();
+}
+
+void ScriptedAdMediation::LoadInterstitial() {
+    if (interstitialLoaded_) {
+        return;
+    }
+    AfterRealSeconds(ads_.loadSeconds, [this, fill = ads_.fill] {
+        if (fill) {
+            interstitialLoaded_ = true;
+            Notify(&AdMediationListener::interstitialReady);
+        } else {
+            Notify(&AdMediationListener::interstitialLoadFailed, std::string("No fill"));
+        }
+    });
+}
+
+void ScriptedAdMediation::ShowInterstitial(const std::string& placement) {
+    (void)placement;
+    if (!interstitialLoaded_) {
+        AfterRealSeconds(0, [this] {
+            Notify(&AdMediationListener::interstitialShowFailed, std::string("No ads to show"));
+        });
+        return;
+    }
+    interstitialLoaded_ = false;
+    AfterRealSeconds(0, [this] {
+        Notify(&AdMediationListener::interstitialShowSucceeded);
+        Notify(&AdMediationListener::interstitialOpened);
+    });
+    AfterRealSeconds(ads_.videoSeconds,
+                     [this] { Notify(&AdMediationListener::interstitialClosed); });
+}
+
+void ScriptedAdMediation::LoadBanner() {
+    const auto generation = ++bannerGeneration_;
+    AfterRealSeconds(ads_.loadSeconds, [this, generation, fill = ads_.fill] {
+        if (generation != bannerGeneration_) {
+            return;
+        }
+        if (fill) {
+            bannerShown_ = true;
+            Notify(&AdMediationListener::bannerLoaded);
+        } else {
+            Notify(&AdMediationListener::bannerLoadFailed, std::string("No fill"));
+        }
+    });
+}
+
+void ScriptedAdMediation::DestroyBanner() {
+    bannerShown_ = false;
+}
+
+void ScriptedAdMediation::OnApplicationPause(bool paused) {
+    pauseNotifications_.push_back(paused);
+    if (paused == paused_) {
+        return;
+    }
+    paused_ = paused;
+    if (!playing_) {
+        return;
+    }
+    if (paused) {
+        elapsedBeforePause_ = Now() - videoStartedAt_;
+        ++videoGeneration_;  // the video's time stands still
+    } else {
+        // From the first frame back: the time spent away is only on the clock from then.
+        const auto generation = ++videoGeneration_;
+        AfterRealSeconds(0, [this, generation] {
+            if (generation == videoGeneration_ && playing_ && !paused_) {
+                ScheduleVideo(elapsedBeforePause_);
+            }
+        });
+    }
+}
+
 void AfterRealSeconds(double seconds, std::function<void()> action) {
     (void)RunAfter(seconds, std::move(action));
 }
@@ -125,6 +312,41 @@ std::optional<SdkScenario> SdkScenario::Parse(const std::string& jsonText, std::
                 s.push.token = Text(*p, "token");
             }
             s.push.tokenAfterSeconds = SecondsOf(*p, "tokenAfterSeconds");
+        }
+        if (const auto* a = Object(json, "ads")) {
+            auto flag = [a](const char* key, bool fallback) {
+                auto it = a->find(key);
+                if (it == a->end() || it->is_null()) {
+                    return fallback;
+                }
+                if (!it->is_boolean()) {
+                    throw std::runtime_error(std::string("\"") + key + "\" must be true or false");
+                }
+                return it->get<bool>();
+            };
+            s.ads.fill = flag("fill", s.ads.fill);
+            s.ads.loadSeconds = SecondsOf(*a, "loadSeconds", s.ads.loadSeconds);
+            s.ads.videoSeconds = SecondsOf(*a, "videoSeconds", s.ads.videoSeconds);
+            s.ads.closeAfterSeconds = SecondsOf(*a, "closeAfterSeconds", s.ads.closeAfterSeconds);
+            s.ads.rewardAfterClose = flag("rewardAfterClose", false);
+            s.ads.showFails = flag("showFails", false);
+            if (a->contains("clickAtSeconds") && !(*a)["clickAtSeconds"].is_null()) {
+                s.ads.clickAtSeconds = SecondsOf(*a, "clickAtSeconds");
+            }
+            if (a->contains("viewer")) {
+                const std::string viewer = Text(*a, "viewer");
+                if (viewer == "watch") {
+                    s.ads.viewer = SdkScenario::Ads::Viewer::Watch;
+                } else if (viewer == "close") {
+                    s.ads.viewer = SdkScenario::Ads::Viewer::CloseEarly;
+                } else {
+                    throw std::runtime_error("\"viewer\" is one of \"watch\", \"close\", not \"" +
+                                             viewer + "\"");
+                }
+            }
+            if (a->contains("network")) {
+                s.ads.network = Text(*a, "network");
+            }
         }
         if (auto it = json.find("network"); it != json.end() && !it->is_null()) {
             if (!it->is_array()) {
@@ -227,35 +449,16 @@ void ScriptedAttribution::PublishTypedEvent(const AttributionTypedEvent& event) 
     published_.push_back(std::move(e));
 }
 
-int ScriptedAdMediation::AddRewardedListener(Listener listener) {
-    rewarded_.emplace_back(nextId_, std::move(listener));
-    return nextId_++;
-}
-
-int ScriptedAdMediation::AddClickedListener(Listener listener) {
-    clicked_.emplace_back(nextId_, std::move(listener));
-    return nextId_++;
-}
-
-void ScriptedAdMediation::RemoveListener(int id) {
-    std::erase_if(rewarded_, [id](const auto& l) { return l.first == id; });
-    std::erase_if(clicked_, [id](const auto& l) { return l.first == id; });
-}
-
 void ScriptedAdMediation::NotifyRewarded(const std::string& placementName,
                                          const std::string& adNetwork) {
-    const auto listeners = rewarded_;  // a listener may remove itself
-    for (const auto& [id, listener] : listeners) {
-        listener(placementName, adNetwork);
-    }
+    Notify(&AdMediationListener::rewardedRewarded, GetPlacementInfo(placementName),
+           AdInfo{adNetwork});
 }
 
 void ScriptedAdMediation::NotifyClicked(const std::string& placementName,
                                         const std::string& adNetwork) {
-    const auto listeners = clicked_;
-    for (const auto& [id, listener] : listeners) {
-        listener(placementName, adNetwork);
-    }
+    Notify(&AdMediationListener::rewardedClicked, GetPlacementInfo(placementName),
+           AdInfo{adNetwork});
 }
 
 void ScriptedPushMessaging::CheckAndFixDependencies(std::function<void(std::string)> done) {

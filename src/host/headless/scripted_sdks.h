@@ -20,6 +20,10 @@ namespace pw {
 //    "mediationInitializedAfterSeconds": 1,           (absent: never)
 //    "push":          {"status": "Available", "token": "...", "tokenAfterSeconds": 1},
 //    "network":       [{"atSeconds": 30, "reachability": "none" | "carrier" | "lan"}],
+//    "ads":           {"fill": true, "loadSeconds": 1, "videoSeconds": 30,
+//                      "viewer": "watch" | "close", "closeAfterSeconds": 5,
+//                      "rewardAfterClose": false, "clickAtSeconds": 3, "showFails": false,
+//                      "network": "ScriptedNetwork"},
 //    "offerwall":     {...}}                            (see OfferwallScenario)
 //
 // Every key may be left out. Delays are virtual real time.
@@ -43,8 +47,24 @@ struct SdkScenario {
         NetworkReachability reachability = NetworkReachability::ReachableViaLocalAreaNetwork;
     };
 
+    // The ad mediation SDK: whether ads fill, how long a load and a video take, and what the
+    // viewer does (watch to the end, or close after `closeAfterSeconds` without the reward).
+    struct Ads {
+        enum class Viewer { Watch, CloseEarly };
+        bool fill = true;
+        double loadSeconds = 1;
+        double videoSeconds = 30;
+        Viewer viewer = Viewer::Watch;
+        double closeAfterSeconds = 5;
+        bool rewardAfterClose = false;         // the SDK reports the close before the reward
+        std::optional<double> clickAtSeconds;  // the viewer taps the ad this far into it
+        bool showFails = false;                // a filled video then fails to show
+        std::string network = "ScriptedNetwork";
+    };
+
     Attribution attribution;
     AdvertisingId advertisingId;
+    Ads ads;
     std::optional<double> mediationInitializedAfterSeconds;
     Push push;
     std::vector<NetworkSwitch> network;
@@ -113,20 +133,55 @@ class ScriptedPushMessaging final : public PushMessagingSdk {
     std::vector<std::function<void(std::string)>> messageListeners_;
 };
 
-// The ad mediation SDK's notifications on the headless host, raised by whoever plays the ads.
+// The ad mediation SDK of the headless host. Loads take `loadSeconds` of virtual real time and
+// fill as the scenario says, the first one from the first listener on; a video's time stands
+// still while the app is paused.
 class ScriptedAdMediation final : public AdMediationSdk {
   public:
-    int AddRewardedListener(Listener listener) override;
-    int AddClickedListener(Listener listener) override;
-    void RemoveListener(int id) override;
+    // Loads a rewarded video anew under the new scenario.
+    void SetScenario(SdkScenario::Ads ads);
+    const SdkScenario::Ads& scenario() const { return ads_; }
 
+    int AddListener(AdMediationListener listener) override;
+    void RemoveListener(int handle) override;
+    bool IsRewardedVideoAvailable() const override { return rewardedLoaded_; }
+    AdPlacementInfo GetPlacementInfo(const std::string& placement) const override;
+    void ShowRewardedVideo(const std::string& placement) override;
+    bool IsInterstitialReady() const override { return interstitialLoaded_; }
+    void LoadInterstitial() override;
+    void ShowInterstitial(const std::string& placement) override;
+    void LoadBanner() override;
+    void DestroyBanner() override;
+    void OnApplicationPause(bool paused) override;
+
+    bool playing() const { return playing_; }
+    bool paused() const { return paused_; }
+    bool bannerShown() const { return bannerShown_; }
+    int rewardedShows() const { return rewardedShows_; }
+    std::size_t listeners() const { return listeners_.size(); }
+    // The rewarded and clicked notifications at once, without a video.
     void NotifyRewarded(const std::string& placementName, const std::string& adNetwork);
     void NotifyClicked(const std::string& placementName, const std::string& adNetwork);
-    std::size_t listeners() const { return rewarded_.size() + clicked_.size(); }
+    const std::vector<bool>& pauseNotifications() const { return pauseNotifications_; }
 
   private:
-    std::vector<std::pair<int, Listener>> rewarded_, clicked_;
-    int nextId_ = 1;
+    template <class F>
+    void Notify(F AdMediationListener::*member, auto... args);
+    void LoadRewarded();
+    void ScheduleVideo(double elapsed);
+    void EndVideo();
+    double Now() const;
+
+    SdkScenario::Ads ads_;
+    std::vector<std::pair<int, AdMediationListener>> listeners_;
+    int nextHandle_ = 1;
+    bool rewardedLoaded_ = false, interstitialLoaded_ = false;
+    bool playing_ = false, paused_ = false, clicked_ = false, bannerShown_ = false;
+    std::uint64_t loadGeneration_ = 0, videoGeneration_ = 0, bannerGeneration_ = 0;
+    double videoStartedAt_ = 0, elapsedBeforePause_ = 0;
+    std::string placement_;
+    int rewardedShows_ = 0;
+    std::vector<bool> pauseNotifications_;
 };
 
 // Runs `action` on the main thread after `seconds` of virtual real time (at once for 0 or

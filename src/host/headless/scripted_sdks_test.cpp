@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/headless/headless_host.h"
 #include "testing/host_fixture.h"
@@ -81,6 +82,42 @@ TEST_F(ScriptedSdksTest, PushTokenAndMessagesReachTheirSubscribers) {
     EXPECT_EQ(message, "hello");
 }
 
+TEST_F(ScriptedSdksTest, TheAdSdkFillsPlaysAndRewardsAsScripted) {
+    host().LoadSdkScenario(Scenario(
+        R"({"ads": {"loadSeconds": 2, "videoSeconds": 10, "clickAtSeconds": 3,
+                    "network": "netX"}})"));
+    ScriptedAdMediation& ads = host().scriptedAdMediation();
+    std::vector<std::string> heard;
+    AdMediationListener listener;
+    listener.rewardedOpened = [&] { heard.push_back("opened"); };
+    listener.rewardedClosed = [&] { heard.push_back("closed"); };
+    listener.rewardedRewarded = [&](AdPlacementInfo p, AdInfo i) {
+        heard.push_back("rewarded " + p.placementName + " " + i.adNetwork);
+    };
+    listener.rewardedClicked = [&](AdPlacementInfo, AdInfo) { heard.push_back("clicked"); };
+    listener.rewardedShowFailed = [&](std::string) { heard.push_back("failed"); };
+    const int handle = ads.AddListener(listener);
+    host().RunFor(1);
+    EXPECT_FALSE(ads.IsRewardedVideoAvailable()) << "still loading";
+    host().RunFor(1.5);
+    ASSERT_TRUE(ads.IsRewardedVideoAvailable());
+    ads.ShowRewardedVideo("P");
+    EXPECT_FALSE(ads.IsRewardedVideoAvailable());
+    host().RunFor(10.5);
+    EXPECT_EQ(heard, (std::vector<std::string>{"opened", "clicked", "rewarded P netX", "closed"}));
+    EXPECT_FALSE(ads.playing());
+
+    heard.clear();
+    host().LoadSdkScenario(Scenario(R"({"ads": {"fill": false}})"));
+    host().RunFor(5);
+    EXPECT_FALSE(ads.IsRewardedVideoAvailable());
+    ads.ShowRewardedVideo("P");
+    host().RunFrames(2);
+    EXPECT_EQ(heard, (std::vector<std::string>{"failed"}));
+    ads.RemoveListener(handle);
+    EXPECT_EQ(ads.listeners(), 0u);
+}
+
 TEST(SdkScenarioTest, AMalformedScenarioIsRefusedWithItsReason) {
     struct Case {
         const char* json;
@@ -93,6 +130,9 @@ TEST(SdkScenarioTest, AMalformedScenarioIsRefusedWithItsReason) {
              Case{R"({"advertisingId": {"delaySeconds": -1}})", "number of seconds"},
              Case{R"({"network": [{"atSeconds": 1, "reachability": "wifi"}]})", "\"wifi\""},
              Case{R"({"network": {}})", "must be a list"},
+             Case{R"({"ads": {"viewer": "sometimes"}})", "\"sometimes\""},
+             Case{R"({"ads": {"fill": "yes"}})", "\"fill\" must be true or false"},
+             Case{R"({"ads": {"videoSeconds": -3}})", "number of seconds"},
              Case{"{", "parse"},
          }) {
         std::string error;

@@ -1,0 +1,788 @@
+// The economy simulator: a fleet of headless players, each the real game run by `play`, over
+// days of virtual time against one backend, with a daily table, charts and a money check.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/commands.h"
+#include "app/simulation.h"
+#include "host/date_time.h"
+
+extern char** environ;
+
+namespace pw::app {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+// The hours of the day a session may start at; a player with n sessions a day takes n of them.
+constexpr int kSlotHours[] = {7, 10, 13, 16, 19, 22};
+constexpr int kSlots = 6;
+
+struct SimulateOptions {
+    int players = 20;
+    int days = 3;
+    std::string profile;
+    std::string dataDir = "Data";
+    std::string backend;
+    std::string db;
+    std::uint64_t seed = 1;
+    int jobs = 0;
+    std::string out = "simulation";
+    std::string settingsPath = "config/settings.local.json";
+    std::string server;
+    std::string start = "2027-01-04T00:00:00Z";
+};
+
+// The shipped mix when no profile is given: mostly short tapping sessions, some devoted
+// auto-spinners who use everything the game offers.
+const char* const kDefaultProfile = R"({"kinds": [
+  {"name": "casual", "share": 0.5, "sessionsPerDay": [1, 2], "spinsPerSession": [5, 20],
+   "churnAfterDryDays": 4},
+  {"name": "regular", "share": 0.35, "sessionsPerDay": [2, 4], "spinsPerSession": [15, 40],
+   "ads": true, "offerwallUnitsPerDay": 300, "claims": true, "churnAfterDryDays": 7},
+  {"name": "grinder", "share": 0.15, "sessionsPerDay": [4, 6], "spinsPerSession": [40, 80],
+   "autoSpin": true, "ads": true, "offerwallUnitsPerDay": 1500, "claims": true}
+]})";
+
+std::uint64_t Mix(std::uint64_t x) {
+    x += 0x9e3779b97f4a7c15ULL;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
+
+struct Player {
+    int index = 0;
+    const PlayerKind* kind = nullptr;
+    std::uint64_t seed = 0;
+    std::string saveDir;
+    std::string userId;
+    bool active = true;
+    int dryDays = 0;
+    int tier = 0;
+    bool superWinToday = false;
+    // Today's play, for the day's file.
+    int sessionsToday = 0;
+    std::int64_t spinsToday = 0;
+    double coinsToday = 0;
+    std::int64_t superWinsToday = 0;
+};
+
+// What the game's JSON lines said about one session.
+struct SessionResult {
+    std::int64_t spins = 0;
+    double coinsEarned = 0;
+    double coinsSpent = 0;
+    std::int64_t levelups = 0;
+    std::int64_t superWins = 0;
+    int tier = -1;
+    std::string userId;
+    bool ended = false;
+};
+
+SessionResult ReadSession(const std::string& text) {
+    SessionResult r;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        const Json j = Json::parse(line, nullptr, false);
+        if (!j.is_object()) {
+            continue;
+        }
+        const std::string event = j.value("event", "");
+        if (event == "spin") {
+            ++r.spins;
+            for (const Json& reward : j.value("rewards", Json::array())) {
+                if (reward.value("currency", "") == "Coin") {
+                    r.coinsEarned += reward.value("value", 0.0);
+                }
+            }
+            r.tier = j.value("tier", r.tier);
+        } else if (event == "levelup") {
+            ++r.levelups;
+            r.tier = j.value("tier", r.tier);
+        } else if (event == "superwin") {
+            ++r.superWins;
+        } else if (event == "slots" && j.value("paidWith", "") == "coins") {
+            r.coinsSpent += j.value("price", 0.0);
+        } else if (event == "end") {
+            r.ended = true;
+            r.userId = j.value("userId", "");
+        }
+    }
+    return r;
+}
+
+// The options `play` offers on this build, so the profile's kinds reach the player only
+// through options it has.
+struct PlayFeatures {
+    bool ads = false;
+    bool claims = false;
+};
+
+// A running `prizewheel play`, its output on a pipe.
+struct Session {
+    pid_t pid = -1;
+    int fd = -1;
+    std::string out;
+    Player* player = nullptr;
+};
+
+pid_t Spawn(const std::vector<std::string>& args, int outFd, const std::string& errFile) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    std::vector<char*> argv;
+    for (const auto& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+std::string SelfPath() {
+    std::error_code ec;
+    const auto p = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string("prizewheel") : p.string();
+}
+
+class Simulation {
+  public:
+    explicit Simulation(SimulateOptions opt) : opt_(std::move(opt)) {}
+
+    int Run();
+
+  private:
+    void PrepareOutput();
+    void LoadProfile();
+    void StartBackend();
+    void StopBackend();
+    Json Admin(const std::string& method, const std::string& path, const Json& body = nullptr);
+    void DetectPlayFeatures();
+    void SetClock(DateTime target);
+    void RunSlot(int day, int slot, DayStats& stats);
+    std::vector<std::string> PlayArgs(const Player& p, int day, int slot) const;
+    void Progress(int day);
+    void SettlePayouts(int day, std::vector<DayStats>& days);
+    void WriteDayFile(int day) const;
+
+    SimulateOptions opt_;
+    SimulationProfile profile_;
+    std::string self_;
+    std::string adminToken_;
+    std::string url_;
+    pid_t server_ = -1;
+    std::vector<Player> players_;
+    PlayFeatures features_;
+    DateTime start_;
+    std::int64_t sessionsDone_ = 0, sessionsPlanned_ = 0;
+    std::vector<std::string> failures_;
+    double childCpu_ = 0;
+};
+
+void Simulation::PrepareOutput() {
+    const fs::path out(opt_.out);
+    std::error_code ec;
+    if (fs::exists(out) && !fs::is_empty(out, ec) && !fs::exists(out / "summary.json") &&
+        !fs::exists(out / "players")) {
+        Fail("-o: " + out.string() + " holds files of something else; give an empty folder");
+    }
+    // A previous run's players and backend go; their accounts would mix with this run's.
+    for (const char* name :
+         {"players", "logs", "days", "backend.db", "backend.db-wal", "backend.db-shm"}) {
+        fs::remove_all(out / name, ec);
+    }
+    fs::create_directories(out / "players", ec);
+    fs::create_directories(out / "logs", ec);
+    fs::create_directories(out / "days", ec);
+    if (ec) {
+        Fail("-o: cannot create " + out.string() + ": " + ec.message());
+    }
+}
+
+void Simulation::LoadProfile() {
+    std::string text = kDefaultProfile;
+    if (!opt_.profile.empty()) {
+        std::ifstream in(opt_.profile);
+        if (!in) {
+            Fail("--profile: cannot read " + opt_.profile);
+        }
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string why;
+    auto profile = ParseProfile(text, &why);
+    if (!profile) {
+        Fail("--profile: " + opt_.profile + ": " + why);
+    }
+    profile_ = std::move(*profile);
+}
+
+void Simulation::StartBackend() {
+    std::ifstream in(opt_.settingsPath);
+    const Json settings = Json::parse(in, nullptr, false);
+    if (!settings.is_object() || !settings.value("serverAdminToken", "").size()) {
+        Fail("--settings: " + opt_.settingsPath + " has no \"serverAdminToken\"");
+    }
+    adminToken_ = settings["serverAdminToken"].get<std::string>();
+    if (!opt_.backend.empty()) {
+        url_ = opt_.backend;
+        return;
+    }
+    const std::string db = opt_.db.empty() ? (fs::path(opt_.out) / "backend.db").string() : opt_.db;
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+        Fail("simulate: no pipe for the backend");
+    }
+    server_ = Spawn({opt_.server, "--port", "0", "--db", db, "--settings", opt_.settingsPath,
+                     "--access-log", "/dev/null"},
+                    pipeFds[1], (fs::path(opt_.out) / "logs" / "backend.err").string());
+    close(pipeFds[1]);
+    if (server_ < 0) {
+        close(pipeFds[0]);
+        Fail("simulate: cannot start the backend " + opt_.server);
+    }
+    std::string line;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{pipeFds[0], POLLIN, 0};
+        if (poll(&p, 1, 200) <= 0) {
+            continue;
+        }
+        char buffer[256];
+        const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+        if (n <= 0) {
+            break;
+        }
+        line.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(pipeFds[0]);
+    if (line.rfind("http", 0) != 0 || line.find('\n') == std::string::npos) {
+        StopBackend();
+        Fail("simulate: the backend did not start; see " +
+             (fs::path(opt_.out) / "logs" / "backend.err").string());
+    }
+    url_ = line.substr(0, line.find('\n'));
+}
+
+void Simulation::StopBackend() {
+    if (server_ > 0) {
+        kill(server_, SIGTERM);
+        int status = 0;
+        waitpid(server_, &status, 0);
+        server_ = -1;
+    }
+}
+
+Json Simulation::Admin(const std::string& method, const std::string& path, const Json& body) {
+    httplib::Client client(url_);
+    client.set_read_timeout(60);
+    const httplib::Headers headers{{"Authorization", "Bearer " + adminToken_}};
+    httplib::Result res =
+        method == "GET"   ? client.Get("/admin/v1" + path, headers)
+        : method == "PUT" ? client.Put("/admin/v1" + path, headers, body.dump(), "application/json")
+                          : client.Post("/admin/v1" + path, headers,
+                                        body.is_null() ? "{}" : body.dump(), "application/json");
+    if (!res) {
+        throw std::runtime_error("the backend does not answer " + path);
+    }
+    Json answer = Json::parse(res->body, nullptr, false);
+    if (res->status != 200) {
+        throw std::runtime_error("the backend answered " + std::to_string(res->status) + " to " +
+                                 path + ": " + res->body);
+    }
+    return answer;
+}
+
+void Simulation::DetectPlayFeatures() {
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+        return;
+    }
+    const pid_t pid = Spawn({self_, "play", "--help"}, pipeFds[1], "/dev/null");
+    close(pipeFds[1]);
+    std::string help;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) {
+        help.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    features_.ads = help.find("--ads") != std::string::npos;
+    features_.claims = help.find("--claims") != std::string::npos;
+}
+
+// The backend's clock is the game's clock; every slot of every day moves it to that moment.
+void Simulation::SetClock(DateTime target) {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const std::int64_t nowSeconds = std::chrono::duration_cast<std::chrono::seconds>(now).count();
+    const std::int64_t targetSeconds =
+        static_cast<std::int64_t>((target - DateTime::UnixEpoch()).TotalSeconds());
+    Admin("PUT", "/settings", Json{{"clockOffsetSeconds", targetSeconds - nowSeconds}});
+}
+
+std::vector<std::string> Simulation::PlayArgs(const Player& p, int day, int slot) const {
+    const PlayerKind& k = *p.kind;
+    const std::uint64_t draw = Mix(p.seed ^ Mix(static_cast<std::uint64_t>(day * 16 + slot)));
+    const int spins =
+        k.spinsMin +
+        static_cast<int>(draw % static_cast<std::uint64_t>(k.spinsMax - k.spinsMin + 1));
+    const DateTime at = start_.AddDays(day).AddSeconds(kSlotHours[slot] * 3600.0);
+    std::vector<std::string> args{self_,        "play",
+                                  "--backend",  url_,
+                                  "--spins",    std::to_string(spins),
+                                  "--seed",     std::to_string(Mix(draw)),
+                                  "--start",    at.ToIso8601Short(),
+                                  "--save-dir", p.saveDir,
+                                  "--data",     opt_.dataDir,
+                                  "--settings", opt_.settingsPath};
+    if (k.autoSpin) {
+        args.emplace_back("--auto");
+    }
+    if (k.ads && features_.ads) {
+        args.emplace_back("--ads");
+    }
+    if (k.claims && features_.claims) {
+        args.emplace_back("--claims");
+    }
+    return args;
+}
+
+// Whether a player with `sessions` sessions a day plays in `slot` on `day`.
+bool PlaysIn(const Player& p, int day, int slot) {
+    const PlayerKind& k = *p.kind;
+    const std::uint64_t draw = Mix(p.seed ^ Mix(0x5e55 + static_cast<std::uint64_t>(day)));
+    const int sessions =
+        k.sessionsMin +
+        static_cast<int>(draw % static_cast<std::uint64_t>(k.sessionsMax - k.sessionsMin + 1));
+    // The sessions spread evenly over the slots, the first one shifted per player and day.
+    if (sessions <= 0) {
+        return false;
+    }
+    const int shift = static_cast<int>((draw >> 20) % kSlots);
+    for (int s = 0; s < sessions; ++s) {
+        if ((shift + s * kSlots / sessions) % kSlots == slot) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void Simulation::Progress(int day) {
+    const int width = 30;
+    const double share = sessionsPlanned_ > 0 ? static_cast<double>(sessionsDone_) /
+                                                    static_cast<double>(sessionsPlanned_)
+                                              : 0;
+    const int filled = static_cast<int>(share * width);
+    std::fprintf(stderr, "\rsimulate [%s%s] day %d/%d, %lld sessions",
+                 std::string(filled, '#').c_str(), std::string(width - filled, '.').c_str(),
+                 day + 1, opt_.days, static_cast<long long>(sessionsDone_));
+    std::fflush(stderr);
+}
+
+void Simulation::RunSlot(int day, int slot, DayStats& stats) {
+    std::vector<Player*> queue;
+    for (auto& p : players_) {
+        if (p.active && PlaysIn(p, day, slot)) {
+            queue.push_back(&p);
+        }
+    }
+    if (queue.empty()) {
+        return;
+    }
+    SetClock(start_.AddDays(day).AddSeconds(kSlotHours[slot] * 3600.0));
+    std::vector<Session> running;
+    std::size_t next = 0;
+    std::vector<std::pair<int, SessionResult>> results;
+    while (next < queue.size() || !running.empty()) {
+        while (next < queue.size() && static_cast<int>(running.size()) < opt_.jobs) {
+            Player* p = queue[next++];
+            int pipeFds[2];
+            if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+                throw std::runtime_error("no pipe for a player");
+            }
+            const std::string err =
+                (fs::path(opt_.out) / "logs" / ("p" + std::to_string(p->index) + ".err")).string();
+            Session s;
+            s.pid = Spawn(PlayArgs(*p, day, slot), pipeFds[1], err);
+            close(pipeFds[1]);
+            if (s.pid < 0) {
+                close(pipeFds[0]);
+                throw std::runtime_error("cannot start " + self_ + " play");
+            }
+            s.fd = pipeFds[0];
+            s.player = p;
+            running.push_back(std::move(s));
+        }
+        std::vector<pollfd> fds;
+        for (const auto& s : running) {
+            fds.push_back({s.fd, POLLIN, 0});
+        }
+        if (poll(fds.data(), fds.size(), 1000) <= 0) {
+            continue;
+        }
+        for (std::size_t i = 0; i < running.size();) {
+            Session& s = running[i];
+            if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
+                ++i;
+                continue;
+            }
+            char buffer[65536];
+            const ssize_t n = read(s.fd, buffer, sizeof buffer);
+            if (n > 0) {
+                s.out.append(buffer, static_cast<std::size_t>(n));
+                ++i;
+                continue;
+            }
+            close(s.fd);
+            int status = 0;
+            waitpid(s.pid, &status, 0);
+            SessionResult r = ReadSession(s.out);
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !r.ended) {
+                failures_.push_back("player " + std::to_string(s.player->index) + " day " +
+                                    std::to_string(day + 1) + ": play failed (see logs/p" +
+                                    std::to_string(s.player->index) + ".err)");
+            }
+            results.emplace_back(s.player->index, std::move(r));
+            ++sessionsDone_;
+            Progress(day);
+            fds.erase(fds.begin() + static_cast<std::ptrdiff_t>(i));
+            running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+    // In player order, so the sums do not depend on which session ended first.
+    std::sort(results.begin(), results.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [index, r] : results) {
+        Player& p = players_[static_cast<std::size_t>(index)];
+        stats.cards += r.spins;
+        stats.spins += r.spins;
+        stats.coinsEarned += r.coinsEarned;
+        stats.coinsSpent += r.coinsSpent;
+        stats.levelups += r.levelups;
+        stats.superWins += r.superWins;
+        p.superWinToday = p.superWinToday || r.superWins > 0;
+        ++p.sessionsToday;
+        p.spinsToday += r.spins;
+        p.coinsToday += r.coinsEarned;
+        p.superWinsToday += r.superWins;
+        if (r.tier >= 0) {
+            p.tier = r.tier;
+        }
+        if (!r.userId.empty()) {
+            p.userId = r.userId;
+        }
+    }
+}
+
+// The simulator is the payout provider too: what players requested today is paid at its end.
+void Simulation::SettlePayouts(int day, std::vector<DayStats>& days) {
+    for (const auto& p : players_) {
+        if (p.userId.empty() || !p.kind->claims) {
+            continue;
+        }
+        const Json account = Admin("GET", "/users/" + p.userId);
+        for (const Json& payout : account.value("payouts", Json::array())) {
+            if (payout.value("status", "") == "pending") {
+                Admin("POST", "/payouts/" + payout.value("id", "") + "/status",
+                      Json{{"status", "paid"}});
+                days[static_cast<std::size_t>(day)].payoutsPaid += payout.value("amount", 0.0);
+            }
+        }
+    }
+}
+
+// One row per player: who played how much that day (written as the day ends).
+void Simulation::WriteDayFile(int day) const {
+    char name[32];
+    std::snprintf(name, sizeof name, "day-%03d.csv", day + 1);
+    std::ofstream out(fs::path(opt_.out) / "days" / name);
+    out << "player,kind,active,sessions,spins,coins_earned,super_wins,tier\n";
+    for (const auto& p : players_) {
+        char coins[32];
+        std::snprintf(coins, sizeof coins, "%.2f", p.coinsToday);
+        out << p.index << ',' << p.kind->name << ',' << (p.active ? 1 : 0) << ',' << p.sessionsToday
+            << ',' << p.spinsToday << ',' << coins << ',' << p.superWinsToday << ',' << p.tier
+            << '\n';
+    }
+}
+
+int Simulation::Run() {
+    self_ = SelfPath();
+    if (opt_.server.empty()) {
+        // The one built with this program, else one next to it (an installed pair).
+        opt_.server = PW_DEFAULT_SERVER;
+        if (!fs::exists(opt_.server)) {
+            opt_.server = (fs::path(self_).parent_path() / "prizewheel-server").string();
+        }
+    }
+    if (opt_.jobs <= 0) {
+        opt_.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    }
+    const auto start = DateTime::ParseIso8601(opt_.start);
+    if (!start) {
+        Fail("--start: not an ISO 8601 moment: " + opt_.start);
+    }
+    start_ = start->Date();
+    LoadProfile();
+    PrepareOutput();
+    opt_.dataDir = fs::absolute(opt_.dataDir).string();
+    opt_.settingsPath = fs::absolute(opt_.settingsPath).string();
+    StartBackend();
+    DetectPlayFeatures();
+
+    // Kinds by share, drawn per player from the seed.
+    double shares = 0;
+    for (const auto& k : profile_.kinds) {
+        shares += k.share;
+    }
+    std::mt19937_64 rng(opt_.seed);
+    players_.resize(static_cast<std::size_t>(opt_.players));
+    for (int i = 0; i < opt_.players; ++i) {
+        Player& p = players_[static_cast<std::size_t>(i)];
+        p.index = i;
+        p.seed = rng();
+        double draw = std::uniform_real_distribution<double>(0, shares)(rng);
+        p.kind = &profile_.kinds.back();
+        for (const auto& k : profile_.kinds) {
+            if (draw < k.share) {
+                p.kind = &k;
+                break;
+            }
+            draw -= k.share;
+        }
+        p.saveDir = (fs::absolute(opt_.out) / "players" / ("p" + std::to_string(i))).string();
+        fs::create_directories(p.saveDir);
+        // The device id names the player; made from the seed, the same fleet is the same
+        // accounts on every run.
+        char id[33];
+        std::snprintf(id, sizeof id, "%016llx%016llx",
+                      static_cast<unsigned long long>(Mix(opt_.seed)),
+                      static_cast<unsigned long long>(Mix(p.seed + static_cast<std::uint64_t>(i))));
+        std::ofstream(fs::path(p.saveDir) / "device_id") << id << '\n';
+    }
+    for (int d = 0; d < opt_.days; ++d) {
+        for (const auto& p : players_) {
+            for (int s = 0; s < kSlots; ++s) {
+                sessionsPlanned_ += PlaysIn(p, d, s) ? 1 : 0;
+            }
+        }
+    }
+
+    std::vector<DayStats> days(static_cast<std::size_t>(opt_.days));
+    const auto wallStart = std::chrono::steady_clock::now();
+    int status = 0;
+    try {
+        for (int d = 0; d < opt_.days; ++d) {
+            DayStats& stats = days[static_cast<std::size_t>(d)];
+            for (auto& p : players_) {
+                p.superWinToday = false;
+                p.sessionsToday = 0;
+                p.spinsToday = 0;
+                p.coinsToday = 0;
+                p.superWinsToday = 0;
+                // What the offerwall provider reports for yesterday's play shows up today.
+                if (p.active && p.kind->offerwallUnits > 0 && !p.userId.empty()) {
+                    Admin("POST", "/users/" + p.userId + "/playtime",
+                          Json{{"amount", p.kind->offerwallUnits}});
+                }
+            }
+            int active = 0;
+            for (const auto& p : players_) {
+                active += p.active ? 1 : 0;
+            }
+            stats.playersActive = active;
+            for (int s = 0; s < kSlots; ++s) {
+                RunSlot(d, s, stats);
+            }
+            SettlePayouts(d, days);
+            WriteDayFile(d);
+            for (auto& p : players_) {
+                if (!p.active) {
+                    continue;
+                }
+                ++stats.tiers[p.tier];
+                p.dryDays = p.superWinToday ? 0 : p.dryDays + 1;
+                if (p.kind->churnAfterDryDays > 0 && p.dryDays >= p.kind->churnAfterDryDays) {
+                    p.active = false;
+                }
+            }
+        }
+        std::fputc('\n', stderr);
+
+        // The backend's view of every account: the vouchers and payouts by day, and the check.
+        const DateTime epoch = start_;
+        const auto dayOf = [&](const Json& entry) {
+            const auto at = DateTime::ParseIso8601(entry.value("createdAt", ""));
+            if (!at) {
+                return -1;
+            }
+            return static_cast<int>((at->Date() - epoch).TotalSeconds() / 86400.0);
+        };
+        std::vector<MoneyBreach> breaches;
+        std::int64_t credited = 0;
+        for (const auto& p : players_) {
+            if (p.userId.empty()) {
+                continue;
+            }
+            const Json account = Admin("GET", "/users/" + p.userId);
+            for (const Json& e : account.value("ledger", Json::array())) {
+                const std::string kind = e.value("kind", "");
+                const int d = std::clamp(dayOf(e), 0, opt_.days - 1);
+                if (std::find(VoucherSources().begin(), VoucherSources().end(), kind) !=
+                    VoucherSources().end()) {
+                    days[static_cast<std::size_t>(d)].vouchers[kind] += e.value("amount", 0);
+                    credited += e.value("amount", std::int64_t{0});
+                }
+                if (kind == "impression") {
+                    ++days[static_cast<std::size_t>(d)].adsWatched;
+                }
+            }
+            for (const Json& payout : account.value("payouts", Json::array())) {
+                const int d = std::clamp(dayOf(payout), 0, opt_.days - 1);
+                days[static_cast<std::size_t>(d)].payoutsRequested += payout.value("amount", 0.0);
+            }
+            for (auto& b : CheckAccount(account)) {
+                breaches.push_back(std::move(b));
+            }
+        }
+        const Json totals = Admin("GET", "/totals");
+        rusage children{};
+        getrusage(RUSAGE_CHILDREN, &children);
+        const double cpu =
+            static_cast<double>(children.ru_utime.tv_sec + children.ru_stime.tv_sec) +
+            static_cast<double>(children.ru_utime.tv_usec + children.ru_stime.tv_usec) / 1e6;
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        std::int64_t playerDays = 0;
+        for (const auto& d : days) {
+            playerDays += d.playersActive;
+        }
+
+        // The report holds only what the seed decides; timings go to standard error.
+        Json summary{{"players", opt_.players},
+                     {"days", opt_.days},
+                     {"seed", opt_.seed},
+                     {"playerDays", playerDays},
+                     {"credited", credited},
+                     {"breaches", breaches.size()},
+                     {"failedSessions", failures_.size()}};
+        std::ofstream(fs::path(opt_.out) / "days.csv") << DaysCsv(days);
+        std::ofstream(fs::path(opt_.out) / "report.html")
+            << HtmlReport(days, opt_.players, summary);
+        std::ofstream(fs::path(opt_.out) / "summary.json") << summary.dump(2) << '\n';
+        std::fprintf(stderr,
+                     "simulate: %lld player-days in %.1f s wall, %.1f s CPU in the players and "
+                     "backend (%.2f player-days per CPU second); backend balanced: %s\n",
+                     static_cast<long long>(playerDays), wall, cpu,
+                     cpu > 0 ? static_cast<double>(playerDays) / cpu : 0.0,
+                     totals.value("balanced", false) ? "yes" : "no");
+        for (const auto& f : failures_) {
+            std::fprintf(stderr, "simulate: %s\n", f.c_str());
+        }
+        for (const auto& b : breaches) {
+            std::fprintf(stderr, "simulate: money breach, player %s: %s\n  %s\n", b.userId.c_str(),
+                         b.what.c_str(), b.entries.dump().c_str());
+        }
+        if (!totals.value("balanced", false)) {
+            std::fprintf(stderr, "simulate: the backend's totals do not balance: %s\n",
+                         totals.dump().c_str());
+        }
+        status = breaches.empty() && failures_.empty() && totals.value("balanced", false) ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "\nsimulate: %s\n", e.what());
+        status = 1;
+    }
+    StopBackend();
+    return status;
+}
+
+}  // namespace
+
+void AddSimulateCommand(CLI::App& root) {
+    auto opt = std::make_shared<SimulateOptions>();
+    auto* cmd = root.add_subcommand(
+        "simulate", "Play a fleet of headless players over days against one backend and report");
+    cmd->add_option("--players", opt->players, "Players in the fleet")
+        ->type_name("N")
+        ->capture_default_str()
+        ->check(WholeNumber(1, 1000000));
+    cmd->add_option("--days", opt->days, "Days of virtual time")
+        ->type_name("D")
+        ->capture_default_str()
+        ->check(WholeNumber(1, 3650));
+    cmd->add_option("--profile", opt->profile,
+                    "Mix of player kinds (JSON); default: the shipped mix (see README)")
+        ->type_name("FILE");
+    opt->dataDir = ProjectFile(opt->dataDir);
+    opt->settingsPath = ProjectFile(opt->settingsPath);
+    cmd->add_option("--data", opt->dataDir, "Folder holding the game tables")
+        ->type_name("DIR")
+        ->capture_default_str();
+    auto* backend = cmd->add_option("--backend", opt->backend,
+                                    "Play against this running backend instead of starting one")
+                        ->type_name("URL");
+    cmd->add_option("--db", opt->db,
+                    "Database of the backend started (SQLite file or postgresql://)")
+        ->type_name("URL")
+        ->excludes(backend);
+    cmd->add_option("--seed", opt->seed, "Seed of the fleet")
+        ->type_name("S")
+        ->capture_default_str()
+        ->check(AnyWholeNumber());
+    cmd->add_option("--jobs", opt->jobs, "Players playing at once (default: the cores)")
+        ->type_name("J")
+        ->check(WholeNumber(1, 1024));
+    cmd->add_option("-o,--out", opt->out, "Folder of the report")
+        ->type_name("DIR")
+        ->capture_default_str();
+    cmd->add_option("--settings", opt->settingsPath, "Settings file (the backend's keys)")
+        ->type_name("FILE")
+        ->capture_default_str();
+    cmd->add_option("--server", opt->server, "The backend program (default: next to this one)")
+        ->type_name("FILE");
+    cmd->add_option("--start", opt->start, "First day of virtual time (ISO 8601)")
+        ->type_name("TIME")
+        ->capture_default_str();
+    cmd->callback([opt] {
+        Simulation sim(*opt);
+        if (const int status = sim.Run(); status != 0) {
+            throw CLI::RuntimeError(status);
+        }
+    });
+}
+
+}  // namespace pw::app

@@ -1,0 +1,33 @@
+#include "host/render_target.h"
+
+#include <atomic>
+
+namespace pw {
+
+std::uint64_t MaskBrush::NextId() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
+MaskBrush MaskBrush::Disc(int diameter) {
+    MaskBrush brush;
+    if (diameter <= 0) {
+        return brush;
+    }
+    brush.id = NextId();
+    brush.width = brush.height = diameter;
+    brush.alpha.assign(static_cast<std::size_t>(diameter) * static_cast<std::size_t>(diameter), 0);
+    const float r = static_cast<float>(diameter) / 2;
+    for (int y = 0; y < diameter; ++y) {
+        for (int x = 0; x < diameter; ++x) {
+            const float dx = static_cast<float>(x) + 0.5f - r;
+            const float dy = static_cast<float>(y) + 0.5f - r;
+            if (dx * dx + dy * dy <= r * r) {
+                brush.alpha[static_cast<std::size_t>(y * diameter + x)] = 255;
+            }
+        }
+    }
+    return brush;
+}
+
+}  // namespace pw

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/callbacks.h"
+#include "core/service_singleton.h"
+#include "host/offerwall_sdk.h"
+#include "host/task.h"
+#include "persistence/adjoe_save.h"
+#include "persistence/offerwall_service.h"
+
+namespace pw {
+
+enum class InitState : std::int32_t {
+    NotInitialized = 0,
+    InitInProgress = 1,
+    FailedInit = 2,
+    Initialized = 3,
+};
+
+enum class RefreshRewardsState : std::int32_t {
+    NotRefreshed = 0,
+    InProgress = 1,
+    Finished = 2,
+    Failed = 3,
+};
+
+// The offerwall: initialises its SDK with the player's identity and attribution, opens it on
+// request, and collects the playtime rewards the backend has gathered for the player, with a
+// growing pause between looks.
+class AdjoeManager : public ServiceSingleton<AdjoeManager>, public OfferwallService {
+  public:
+    static constexpr double refreshRewardsTimerSeconds = 30;
+    static constexpr const char* placement = "zorva-games";
+
+    InitState initState() const { return initState_; }
+    RefreshRewardsState refreshRewardsState() const { return refreshRewardsState_; }
+    const OfferwallParams& adjoeParams() const { return adjoeParams_; }
+    std::int32_t installedAppsCount() const { return 0; }
+
+    bool CanShowOfferwall() const;
+    bool RequestOfferwall();
+    bool HasAcceptedUsagePermission() const;
+
+    // OfferwallService
+    GenericVoidDelegate<std::int32_t>* OnAdjoePayoutClaimedDelegate() override {
+        return &OnAdjoePayoutClaimed;
+    }
+    bool IsOfferwallInitialized() const override { return initState_ == InitState::Initialized; }
+
+    GenericVoidDelegate<std::int32_t> OnAdjoePayoutClaimed;
+    std::string PrivacyPolicyUrl;
+
+  protected:
+    void OnCreated() override;
+    void OnDestroy() override;
+    void OnApplicationPause(bool paused) override;
+
+  private:
+    FrameRoutine DelayedInit(double delay);
+    FrameRoutine RefreshRewardsRoutine(int delayFactor);
+    FrameRoutine PayoutPendingRewards();
+    void OnInitSuccess();
+    void OnInitError(const std::string& error);
+    void StartRefreshLoop();
+    void StopRefreshLoop();
+    static OfferwallSdk* Sdk();
+
+    InitState initState_ = InitState::NotInitialized;
+    RefreshRewardsState refreshRewardsState_ = RefreshRewardsState::NotRefreshed;
+    OfferwallParams adjoeParams_;
+    AdjoeSave* adjoeSaveRef_ = nullptr;
+    std::optional<RoutineId> refreshRewardsRoutine_;
+    AsyncLock payoutSemaphore;
+    // Bumped by every initialisation, so an answer to an earlier one is recognised.
+    int initGeneration_ = 0;
+    bool passRunning_ = false;
+    bool lastPassResult_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// The offerwall button of the main screen.
+class OpenAdjoeButton : public Component {
+  public:
+    void OpenAdjoe();
+};
+
+}  // namespace pw

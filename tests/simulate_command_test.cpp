@@ -1,0 +1,265 @@
+// The economy simulator: a small fleet of real headless games against a real backend, its
+// report held against the backend's own totals, and the money check on accounts.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/simulation.h"
+#include "child_process.h"
+#include "testing/backend_process.h"
+#include "testing/host_fixture.h"
+
+namespace pw {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+// The columns of days.csv by name, one map per day.
+std::vector<std::map<std::string, std::string>> ReadCsv(const std::string& text) {
+    std::istringstream in(text);
+    std::string line;
+    std::vector<std::string> header;
+    std::vector<std::map<std::string, std::string>> rows;
+    while (std::getline(in, line)) {
+        std::vector<std::string> cells;
+        std::istringstream cellsIn(line);
+        for (std::string c; std::getline(cellsIn, c, ',');) {
+            cells.push_back(c);
+        }
+        if (header.empty()) {
+            header = cells;
+            continue;
+        }
+        std::map<std::string, std::string> row;
+        for (std::size_t i = 0; i < header.size() && i < cells.size(); ++i) {
+            row[header[i]] = cells[i];
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+class SimulateCommandTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* exe = std::getenv("PW_PRIZEWHEEL");
+        ASSERT_NE(exe, nullptr) << "PW_PRIZEWHEEL is not set";
+        exe_ = exe;
+        profile_ = dir_.path() / "profile.json";
+        testing::WriteBytes(profile_, R"({"kinds": [
+          {"name": "tapper", "share": 1, "sessionsPerDay": 1, "spinsPerSession": [4, 8],
+           "offerwallUnitsPerDay": 200, "claims": true},
+          {"name": "auto", "share": 1, "sessionsPerDay": [1, 2], "spinsPerSession": 12,
+           "autoSpin": true, "churnAfterDryDays": 1}]})");
+    }
+
+    testing::ProcessResult Simulate(const testing::BackendProcess& server, const fs::path& out,
+                                    std::vector<std::string> extra = {}) {
+        std::vector<std::string> argv{exe_,         "simulate",
+                                      "--backend",  server.url(),
+                                      "--settings", server.settingsPath(),
+                                      "--data",     (testing::SourceDir() / "Data").string(),
+                                      "--profile",  profile_.string(),
+                                      "--players",  "4",
+                                      "--days",     "3",
+                                      "--seed",     "11",
+                                      "--jobs",     "4",
+                                      "-o",         out.string()};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        return testing::RunProcess(argv);
+    }
+
+    testing::TempDir dir_;
+    std::string exe_;
+    fs::path profile_;
+};
+
+TEST_F(SimulateCommandTest, TheReportAgreesWithTheBackendAndTheSameSeedGivesTheSameReport) {
+    testing::BackendProcess first((dir_.path() / "a.db").string(), "com.prizewheel.game");
+    ASSERT_TRUE(first.running()) << first.error();
+    const auto run = Simulate(first, dir_.path() / "a");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    const auto days = ReadCsv(testing::ReadBytes(dir_.path() / "a" / "days.csv"));
+    ASSERT_EQ(days.size(), 3u);
+    const Json totals = first.Admin("GET", "/totals");
+    EXPECT_TRUE(totals.value("balanced", false)) << totals.dump();
+    std::int64_t vouchers = 0, spins = 0;
+    for (const auto& d : days) {
+        for (const auto& source : app::VoucherSources()) {
+            vouchers += std::stoll(d.at("vouchers_" + source));
+        }
+        spins += std::stoll(d.at("spins"));
+    }
+    EXPECT_EQ(vouchers, totals["credited"].get<std::int64_t>());
+    EXPECT_EQ(totals["users"].get<int>(), 4);
+    EXPECT_EQ(std::stoi(days[0].at("players_active")), 4);
+    EXPECT_GE(spins, 4 * 4);
+    // The players who auto-spin leave after a day without a super win; none come back.
+    for (std::size_t i = 1; i < days.size(); ++i) {
+        EXPECT_LE(std::stoi(days[i].at("players_active")),
+                  std::stoi(days[i - 1].at("players_active")));
+    }
+    // Every card a tapping player's rows count is a card its profile on the backend counts.
+    std::map<int, std::int64_t> tapped;
+    for (int day = 1; day <= 3; ++day) {
+        const auto rows = ReadCsv(testing::ReadBytes(dir_.path() / "a" / "days" /
+                                                     ("day-00" + std::to_string(day) + ".csv")));
+        for (const auto& row : rows) {
+            if (row.at("kind") == "tapper") {
+                tapped[std::stoi(row.at("player"))] += std::stoll(row.at("spins"));
+            }
+        }
+    }
+    ASSERT_FALSE(tapped.empty());
+    const Json keys = Json::parse(testing::ReadBytes(first.settingsPath()));
+    httplib::Client client(first.url());
+    for (const auto& [player, cards] : tapped) {
+        std::string device = testing::ReadBytes(dir_.path() / "a" / "players" /
+                                                ("p" + std::to_string(player)) / "device_id");
+        device.erase(device.find_last_not_of('\n') + 1);
+        const auto res =
+            client.Get("/user/v1/profile", {{"X-Api-Key", keys["apiKey"].get<std::string>()},
+                                            {"X-Client-Token", keys["appToken"].get<std::string>()},
+                                            {"X-User-Id", "headless-" + device}});
+        ASSERT_TRUE(res && res->status == 200) << player;
+        EXPECT_EQ(Json::parse(res->body)["basic"]["played"].get<std::int64_t>(), cards) << player;
+    }
+    const Json summary = Json::parse(testing::ReadBytes(dir_.path() / "a" / "summary.json"));
+    EXPECT_EQ(summary["credited"], totals["credited"]);
+    EXPECT_EQ(summary["breaches"], 0);
+    const std::string html = testing::ReadBytes(dir_.path() / "a" / "report.html");
+    std::size_t charts = 0;
+    for (auto at = html.find("<svg"); at != std::string::npos; at = html.find("<svg", at + 1)) {
+        ++charts;
+    }
+    EXPECT_EQ(charts, 4u);
+    EXPECT_EQ(html.find("<script"), std::string::npos) << "self-contained, nothing fetched";
+
+    testing::BackendProcess second((dir_.path() / "b.db").string(), "com.prizewheel.game");
+    ASSERT_TRUE(second.running()) << second.error();
+    const auto again = Simulate(second, dir_.path() / "b");
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(testing::ReadBytes(dir_.path() / "b" / "days.csv"),
+              testing::ReadBytes(dir_.path() / "a" / "days.csv"));
+    EXPECT_EQ(testing::ReadBytes(dir_.path() / "b" / "report.html"), html);
+}
+
+TEST_F(SimulateCommandTest, ABadProfileOrOutputFolderStopsBeforeAnyonePlays) {
+    testing::BackendProcess server((dir_.path() / "c.db").string(), "com.prizewheel.game");
+    ASSERT_TRUE(server.running()) << server.error();
+    testing::WriteBytes(profile_, R"({"kinds": [{"name": "x", "spinsPerSession": [5, 2]}]})");
+    const auto bad = Simulate(server, dir_.path() / "c");
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_NE(bad.err.find("\"spinsPerSession\" is out of range"), std::string::npos) << bad.err;
+
+    fs::create_directories(dir_.path() / "mine");
+    testing::WriteBytes(dir_.path() / "mine" / "thesis.txt", "keep me");
+    testing::WriteBytes(profile_, R"({"kinds": [{"name": "x"}]})");
+    const auto taken = Simulate(server, dir_.path() / "mine");
+    EXPECT_EQ(taken.exitCode, 1);
+    EXPECT_EQ(testing::ReadBytes(dir_.path() / "mine" / "thesis.txt"), "keep me");
+    EXPECT_EQ(server.Admin("GET", "/totals")["users"], 0);
+}
+
+// Accounts as the operator API shows them, each with the breach it must report.
+TEST(MoneyCheckTest, EveryBreachIsFoundWithItsPlayer) {
+    const auto entry = [](int id, const char* account, const char* kind, int amount,
+                          const char* ref = "") {
+        return Json{{"id", id},     {"account", account},
+                    {"kind", kind}, {"amount", amount},
+                    {"ref", ref},   {"createdAt", "2027-01-04T10:00:00Z"}};
+    };
+    const auto payout = [](const char* id, const char* status, int units) {
+        return Json{{"id", id}, {"status", status}, {"units", units}, {"amount", 1.0}};
+    };
+    const Json credit = entry(1, "vault", "playtime", 500);
+    const Json move = entry(2, "vault", "transfer", -500);
+    const Json in = entry(3, "wallet", "transfer", 500);
+    const Json pay = entry(4, "wallet", "payout", -300, "p1");
+    struct Case {
+        const char* name;
+        Json account;
+        const char* breach;  // empty: none
+    };
+    const std::vector<Case> cases{
+        {"balanced with a pending payout",
+         {{"userId", "u"},
+          {"vault", 0},
+          {"wallet", 200},
+          {"ledger", {credit, move, in, pay}},
+          {"payouts", {payout("p1", "pending", 300)}}},
+         ""},
+        {"a payout without its units booked off",
+         {{"userId", "u"},
+          {"vault", 0},
+          {"wallet", 500},
+          {"ledger", {credit, move, in}},
+          {"payouts", {payout("p1", "paid", 300)}}},
+         "credited 500 != vault + wallet + paid + pending 800"},
+        {"a card paid twice",
+         {{"userId", "u"},
+          {"vault", 0},
+          {"wallet", -100},
+          {"ledger", {credit, move, in, pay, entry(5, "wallet", "payout", -300, "p1")}},
+          {"payouts", {payout("p1", "paid", 300)}}},
+         "payout p1 booked twice"},
+        {"a wallet that dipped below zero",
+         {{"userId", "u"},
+          {"vault", 0},
+          {"wallet", 0},
+          {"ledger",
+           {entry(1, "wallet", "payout", -300, "p1"),
+            entry(2, "wallet", "payout_refund", 300, "p1")}},
+          {"payouts", {payout("p1", "failed", 300)}}},
+         "wallet negative after entry 1"},
+        {"balances that are not the ledger's",
+         {{"userId", "u"},
+          {"vault", 100},
+          {"wallet", 0},
+          {"ledger", {credit}},
+          {"payouts", Json::array()}},
+         "differ from the ledger"},
+    };
+    for (const auto& c : cases) {
+        const auto breaches = app::CheckAccount(c.account);
+        if (std::string(c.breach).empty()) {
+            EXPECT_TRUE(breaches.empty()) << c.name << ": " << breaches.front().what;
+            continue;
+        }
+        bool found = false;
+        for (const auto& b : breaches) {
+            found = found || (b.what.find(c.breach) != std::string::npos && b.userId == "u");
+        }
+        EXPECT_TRUE(found) << c.name;
+    }
+}
+
+TEST(SimulationProfileTest, KindsReadWithTheirDefaultsAndBadOnesAreRefused) {
+    std::string why;
+    const auto profile = app::ParseProfile(
+        R"({"kinds": [{"name": "a", "sessionsPerDay": [1, 3], "autoSpin": true}, {"share": 2}]})",
+        &why);
+    ASSERT_TRUE(profile) << why;
+    ASSERT_EQ(profile->kinds.size(), 2u);
+    EXPECT_EQ(profile->kinds[0].sessionsMax, 3);
+    EXPECT_TRUE(profile->kinds[0].autoSpin);
+    EXPECT_EQ(profile->kinds[1].name, "kind2");
+    EXPECT_EQ(profile->kinds[1].spinsMin, 10);
+    for (const char* bad : {"[]", "{\"kinds\": []}", "{\"kinds\": [{\"share\": 0}]}",
+                            "{\"kinds\": [{\"ads\": \"yes\"}]}",
+                            "{\"kinds\": [{\"sessionsPerDay\": 7}]}", "not json"}) {
+        EXPECT_FALSE(app::ParseProfile(bad, &why)) << bad;
+    }
+}
+
+}  // namespace
+}  // namespace pw
