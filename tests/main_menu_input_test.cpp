@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/game_scenes.h"
+#include "app/main_menu_tutorial.h"
 #include "core/runtime_scene_manager.h"
 #include "persistence/save_manager.h"
 #include "slots/lucky_slots_machine.h"
@@ -25,6 +26,8 @@ class MainMenuInputTest : public testing::HostFixture {
         HostFixture::SetUp();
         SaveManager::isOnline = false;
         SaveManager::SetLocalCypher("main menu input test, not a secret");
+        // The tutorial's overlay covers all but what it points at; its own test shows that.
+        app::SetMainMenuTutorialEnabled(false);
         loop().RegisterScene(static_cast<int>(SceneIndex::Preloader), &app::BuildPreloader);
         loop().RegisterScene(static_cast<int>(SceneIndex::MainMenu), &app::BuildMainMenu);
         loop().LoadScene(static_cast<int>(SceneIndex::Preloader));
@@ -81,6 +84,11 @@ class MainMenuInputTest : public testing::HostFixture {
             }
         }
         return nullptr;
+    }
+
+    void TearDown() override {
+        app::SetMainMenuTutorialEnabled(true);
+        HostFixture::TearDown();
     }
 
     HostObject* canvas_ = nullptr;

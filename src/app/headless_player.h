@@ -47,6 +47,11 @@ struct PlayOptions {
     // What the player answers the rating prompt: "yes" (five stars, then rate), "no" (don't
     // ask again) or "later".
     std::string rate = "later";
+    // Online: claims every prize card the wallet covers, with the identity check answering
+    // `verification` and the PayPal login answered with `paypal` (approve, decline, close).
+    bool claim = false;
+    std::string verification = "verified";
+    std::string paypal = "approve";
 };
 
 class PlayReporter;
@@ -89,6 +94,8 @@ class HeadlessPlayer {
     void TapSpin();
     void HoldSpin();
     bool WaitForCards();
+    // Opens the payouts screen, reveals the next card and claims each one the wallet covers.
+    void ClaimPrizes();
     bool PlaySlots(std::string* why);
     // The UI shell's part of the run: the header report and the pauses asked for.
     void StartShellReports();
