@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "app/game_scenes.h"
+#include "app/main_menu_tutorial.h"
 #include "core/build_settings.h"
 #include "core/runtime_scene_manager.h"
 #include "host/headless/headless_host.h"
@@ -41,6 +42,9 @@ struct Game {
         o.cachePath = (dir / "cache").string();
         o.startUtc = *pw::DateTime::ParseIso8601("2026-12-23T08:00:00Z");
         pw::SaveManager::isOnline = false;
+        // The tutorial's overlay would hold the spin button after the first card; it is built
+        // and finished, as for a player who has seen it.
+        pw::app::SetMainMenuTutorialEnabled(false);
         pw::SaveManager::SetLocalCypher("bench pass phrase, not a secret");
         host = std::make_unique<pw::HeadlessHost>(o);
         auto& loop = host->loop();
@@ -84,6 +88,11 @@ void BM_MainMenuWheelSpinning(benchmark::State& state) {
             game.host->RunFor(1.5);
             game.host->Click(wheel->spinButton->gameObject());
             game.host->RunFrames(2);
+            if (!wheel->spinInProgress()) {
+                state.ResumeTiming();
+                state.SkipWithError("the spin button did not start a spin");
+                break;
+            }
             state.ResumeTiming();
         }
         loop.Step(1.0 / 60);

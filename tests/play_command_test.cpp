@@ -549,5 +549,47 @@ TEST_F(PlayCommandTest, HeaderLinesFollowTheCoinsAndEachPauseLeavesOneReminder) 
     EXPECT_NE(pauses[0]["reminders"][0]["fireTime"], pauses[1]["reminders"][0]["fireTime"]);
 }
 
+// A new player is walked through the tutorial by the player's taps; a run that stops in the middle
+// leaves the next step in the save, the next run goes on from there, and a finished tutorial
+// never comes back.
+TEST_F(PlayCommandTest, TheTutorialGoesOnWhereItStoppedAndNeverRepeats) {
+    const auto steps = [](const Run& run) {
+        std::vector<int> done;
+        for (const auto& line : run.Events("tutorial")) {
+            if (line.contains("step")) {
+                done.push_back(line["step"].get<int>());
+            }
+        }
+        return done;
+    };
+    const Run first = Play({"--offline", "--spins", "1", "--seed", "4"});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    // One spin reaches the victory popup's steps but not the next card.
+    EXPECT_EQ(steps(first), (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(first.Events("tutorial").front()["from"], 0);
+    EXPECT_EQ(first.Events("tutorial")[1]["tapped"], "SpinButton");
+    EXPECT_EQ(first.Events("spin").size(), 1u);
+    EXPECT_EQ(first.Events("end")[0]["save"]["ps"]["ts"], 5);
+
+    const Run second = Play({"--offline", "--spins", "2", "--seed", "4"});
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(second.Events("tutorial").front()["from"], 5);
+    EXPECT_EQ(steps(second), std::vector<int>{5});
+    EXPECT_EQ(second.Events("tutorial").back()["finished"], true);
+    EXPECT_EQ(second.Events("spin").size(), 2u);
+    EXPECT_EQ(second.Events("end")[0]["save"]["ps"]["ts"], 6);
+
+    const Run third = Play({"--offline", "--spins", "2", "--seed", "4"});
+    ASSERT_EQ(third.exitCode, 0) << third.err;
+    EXPECT_TRUE(third.Events("tutorial").empty());
+
+    // Switched off, a new player sees none and the save keeps the first step.
+    const Run off = Play({"--offline", "--spins", "2", "--no-tutorial"},
+                         testing::SourceDir() / "Data", dir_.path() / "other");
+    ASSERT_EQ(off.exitCode, 0) << off.err;
+    EXPECT_TRUE(off.Events("tutorial").empty());
+    EXPECT_EQ(off.Events("end")[0]["save"]["ps"]["ts"], 0);
+}
+
 }  // namespace
 }  // namespace pw

@@ -33,6 +33,7 @@
 #include "ui/local_notifications_manager.h"
 #include "ui/menu_header_layout.h"
 #include "ui/popup_factory.h"
+#include "ui/profile_window.h"
 #include "ui/runtime_values.h"
 #include "ui/screen_window.h"
 #include "ui/settings_submenu.h"
@@ -145,6 +146,7 @@ void BuildMainMenu(FrameLoop& loop) {
 
     RegisterCardsPopupTemplates();
     RegisterSettingsSubmenuTemplate();
+    RegisterProfileSubmenuTemplate();
     PopupFactory& popups = BuildPopupFactory(loop, canvasObject);
     // Last, so it lies over everything, the popups too.
     BuildMainMenuTutorial(canvasObject, {wheel, header.header, header.coins, &popups});

@@ -15,10 +15,9 @@
 #include "app/tutorial_follower.h"
 #include "cards/feature_played_result.h"
 #include "cards/levelup_popup_behaviour.h"
+#include "cards/prize_card_visual_item.h"
 #include "cards/rate_manager.h"
 #include "cards/rate_popup.h"
-#include "persistence/rate_save.h"
-#include "cards/prize_card_visual_item.h"
 #include "cards/victory_popup_double_behaviour.h"
 #include "core/global_callbacks.h"
 #include "core/runtime_scene_manager.h"
@@ -42,6 +41,7 @@
 #include "persistence/lucky_slots_save_manager.h"
 #include "persistence/player_profile_manager.h"
 #include "persistence/prize_card_save_manager.h"
+#include "persistence/rate_save.h"
 #include "persistence/save_manager.h"
 #include "persistence/tracking_service.h"
 #include "slots/lucky_slots_machine.h"
@@ -570,8 +570,7 @@ bool HeadlessPlayer::AnswerRating(BasePopup& popup) {
         host_->RunFrames(1);
     }
     host_->Click(*answer);
-    host_->RunUntil([&popup] { return popup.destroyed() || !popup.gameObject().activeSelf(); },
-                    30);
+    host_->RunUntil([&popup] { return popup.destroyed() || !popup.gameObject().activeSelf(); }, 30);
     host_->RunFrames(1);
     RateSave* save = RateManager::Save();
     Emit({{"event", "rate"},

@@ -22,13 +22,12 @@ const std::vector<TutorialStepLayout>& Steps() {
     static const std::vector<TutorialStepLayout> steps{
         {Step::StepClickCardPreview, "Tap SPIN to play your first card!", false, false, true, 0},
         {Step::StepScratchWinning, "The wheel stops on what you win.", false, false, false, 0},
-        {Step::StepScratchMyNumbers, "Every coin you win lands in your counter.", true, true,
-         false, 0.3f},
+        {Step::StepScratchMyNumbers, "Every coin you win lands in your counter.", true, true, false,
+         0.3f},
         {Step::StepShowWinningNumbers,
          "Collect coins to reach the next level: its prizes are bigger.", false, true, false, 0},
         {Step::StepClickVictoryButton, "Collect your win!", false, false, true, 0},
-        {Step::StepClickNextCard, "Every card is a new chance. Spin again!", false, false, true,
-         0},
+        {Step::StepClickNextCard, "Every card is a new chance. Spin again!", false, false, true, 0},
     };
     return steps;
 }
@@ -91,8 +90,7 @@ class MainMenuTutorialSteps : public Component {
         StartRoutine(PlaceWinAndCounter());
     }
     void OnDisable() override {
-        GlobalCallbacks::BasicCardPlayedDlg.Unregister(this,
-                                                       &MainMenuTutorialSteps::OnCardPlayed);
+        GlobalCallbacks::BasicCardPlayedDlg.Unregister(this, &MainMenuTutorialSteps::OnCardPlayed);
     }
 
   private:
@@ -116,8 +114,7 @@ class MainMenuTutorialSteps : public Component {
                 co_return;
             }
             VictoryPopupBehaviour* victory = ShownVictory();
-            HostObject* counter =
-                coins ? &coins->currencyText->gameObject() : nullptr;
+            HostObject* counter = coins ? &coins->currencyText->gameObject() : nullptr;
             TutorialManager::instance()->ActivateSpecialSteps(
                 {&victory->rewardText->gameObject(), counter});
             co_await Until([] { return !IsCurrent(Step::StepScratchMyNumbers); });
@@ -150,8 +147,8 @@ TutorialManager& BuildMainMenuTutorial(HostObject& canvas, const MainMenuTutoria
     }
     if (MenuHeader* header = targets.header) {
         if (Image* bar = header->progressBar.get(); bar != nullptr && bar->gameObject().parent()) {
-            MarkFocus(*bar->gameObject().parent(), Step::StepShowWinningNumbers)
-                .evenUnderPopups = true;
+            MarkFocus(*bar->gameObject().parent(), Step::StepShowWinningNumbers).evenUnderPopups =
+                true;
         }
     }
     if (PopupFactory* popups = targets.popups) {

@@ -95,10 +95,10 @@ void TutorialFollower::Report() {
     }
     while (reported_ < step) {
         const auto done = static_cast<TutorialStep>(reported_);
-        nlohmann::ordered_json line{{"event", "tutorial"},
-                                    {"step", reported_},
-                                    {"name", TutorialStepName(done)}};
-        line["tapped"] = lastTap_.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(lastTap_);
+        nlohmann::ordered_json line{
+            {"event", "tutorial"}, {"step", reported_}, {"name", TutorialStepName(done)}};
+        line["tapped"] =
+            lastTap_.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(lastTap_);
         line["time"] = TimerUtility::CurrentTime().ToIso8601Short();
         Emit(line);
         lastTap_.clear();

@@ -97,8 +97,8 @@ TutorialItem& BuildItem(HostObject& root, const TutorialStepLayout& layout) {
     item->explanation =
         &PopupLayout::Text(panel, "Text", layout.explanation, {0, 40}, {860, 160}, 44);
     if (layout.tapToContinue) {
-        item->continueButton = &PopupLayout::TextButton(panel, "ContinueButton", "Got it",
-                                                        {0, -80}, {320, 100});
+        item->continueButton =
+            &PopupLayout::TextButton(panel, "ContinueButton", "Got it", {0, -80}, {320, 100});
     }
 
     auto& block = FullScreen(object, "NoTouch").AddComponent<Image>();
@@ -111,8 +111,7 @@ TutorialItem& BuildItem(HostObject& root, const TutorialStepLayout& layout) {
 }  // namespace
 
 TutorialManager& BuildTutorialOverlay(HostObject& canvas,
-                                      const std::vector<TutorialStepLayout>& steps,
-                                      bool enabled) {
+                                      const std::vector<TutorialStepLayout>& steps, bool enabled) {
     FrameLoop& loop = canvas.loop();
     HostObject& root = FullScreen(canvas, "Tutorial");
     root.SetActive(false);

@@ -11,9 +11,9 @@ namespace pw {
 struct TutorialStepLayout {
     TutorialStep step = TutorialStep::StepInvalid;
     std::string explanation;
-    bool twoTargets = false;  // a cut-out over each of two focus points
+    bool twoTargets = false;     // a cut-out over each of two focus points
     bool tapToContinue = false;  // only explains: ends with a tap on its button
-    bool hand = false;  // a pointing hand over the target
+    bool hand = false;           // a pointing hand over the target
     float delay = 0;
 };
 

@@ -232,8 +232,8 @@ void TutorialDelayedFocusPoint::Activate(const std::vector<HostObject*>& highlig
 
 bool InvertedMaskImage::IsRaycastLocationValid(Vec2 screen) const {
     for (const auto& weak : masks) {
-        if (auto mask = weak.lock(); mask && mask->activeInHierarchy() &&
-                                     ScreenRectOf(*mask).Contains(screen)) {
+        if (auto mask = weak.lock();
+            mask && mask->activeInHierarchy() && ScreenRectOf(*mask).Contains(screen)) {
             return false;
         }
     }
@@ -302,8 +302,7 @@ FrameRoutine MovingHand::Move() {
             const Vec2 from = positions_[i - 1], to = positions_[i];
             const float dx = to.x - from.x, dy = to.y - from.y;
             const float length = std::sqrt(dx * dx + dy * dy);
-            const Vec2 direction =
-                length > 0 ? Vec2{dx / length, dy / length} : Vec2{0, 0};
+            const Vec2 direction = length > 0 ? Vec2{dx / length, dy / length} : Vec2{0, 0};
             float elapsed = 0;
             while (true) {
                 co_await NextFrame{};
