@@ -591,5 +591,63 @@ TEST_F(PlayCommandTest, TheTutorialGoesOnWhereItStoppedAndNeverRepeats) {
     EXPECT_EQ(off.Events("end")[0]["save"]["ps"]["ts"], 0);
 }
 
+// The rating prompt as a player meets it: after a level-up past the second tier the card
+// screen asks when it opens again, the player answers as --rate says, and what the game keeps
+// decides whether it asks again. Each save is one the game wrote before: the answers, the
+// tutorial done, coins a few dozen spins short of the next level.
+struct RatingCase {
+    const char* name;
+    const char* rateSave;  // the save's "RateSave" record
+    const char* answer;
+    bool asked;
+    bool rated, dontAsk;
+};
+
+class PlayRatingTest : public PlayCommandTest, public ::testing::WithParamInterface<RatingCase> {};
+
+TEST_P(PlayRatingTest, ThePromptFollowsWhatThePlayerAnsweredBefore) {
+    const RatingCase& c = GetParam();
+    // 2026-12-23T08:00:00Z, the run's start, in Unix seconds.
+    const std::string save = std::string(R"({"RateSave":)") + c.rateSave +
+                             R"(,"ps":{"ts":6},"basic":{"tier":1,"discovered":true},)"
+                             R"("iv":{"it":[{"currency":1,"value":2500.0}]}})";
+    const auto encoded = SaveFileCodec::Encode(save, kPassPhrase);
+    ASSERT_TRUE(encoded.ok());
+    fs::create_directories(dir_.path() / "save");
+    testing::WriteBytes(dir_.path() / "save" / "mdata.dat",
+                        std::string(encoded.bytes.begin(), encoded.bytes.end()));
+    const Run run = Play({"--offline", "--spins", "70", "--seed", "3", "--start",
+                          "2026-12-23T08:00:00Z", "--rate", c.answer});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_FALSE(run.Events("levelup").empty()) << "the save should reach the next level";
+    const auto rates = run.Events("rate");
+    ASSERT_EQ(rates.size(), c.asked ? 1u : 0u);
+    const auto kept = run.Events("end")[0]["save"]["RateSave"];
+    EXPECT_EQ(kept["hr"], c.rated);
+    EXPECT_EQ(kept["da"], c.dontAsk);
+    if (c.asked) {
+        EXPECT_EQ(rates[0]["answer"], c.answer);
+        EXPECT_EQ(rates[0]["rated"], c.rated);
+        EXPECT_EQ(rates[0]["reviewsAsked"], c.rated ? 1 : 0);
+        if (std::string(c.answer) == "later") {
+            // Asked again two days after this answer, not after the one before.
+            EXPECT_GT(kept["ls"].get<std::int64_t>(), 1798012800);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, PlayRatingTest,
+    ::testing::Values(
+        RatingCase{"LaterThreeDaysAgoAsksAndLaterAgainMovesIt", R"({"ls":1797753600})", "later",
+                   true, false, false},
+        RatingCase{"FiveStarsRateInTheStore", R"({"ls":1797753600})", "yes", true, true, true},
+        RatingCase{"DontAskEndsIt", R"({"ls":1797753600})", "no", true, false, true},
+        RatingCase{"AfterARatingNeverAgain", R"({"hr":true,"da":true,"ls":1797753600})", "yes",
+                   false, true, true},
+        RatingCase{"LaterAnHourAgoWaitsTwoDays", R"({"ls":1798009200})", "yes", false, false,
+                   false}),
+    [](const ::testing::TestParamInfo<RatingCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace pw

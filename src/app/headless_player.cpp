@@ -137,7 +137,11 @@ class PlayReporter : public Component {
               {"coins", Coins()},
               {"time", TimerUtility::CurrentTime().ToIso8601Short()}});
     }
-    void OnLevelup() { Emit({{"event", "levelup"}, {"tier", Tier()}, {"coins", Coins()}}); }
+    void OnLevelup() {
+        ++levelups;
+        Emit({{"event", "levelup"}, {"tier", Tier()}, {"coins", Coins()}});
+    }
+    int levelups = 0;
     void OnOutOfCards() {
         auto* basic = BasicCardSaveManager::instance();
         const DateTime end(basic != nullptr ? basic->GetRefreshTimeInTicks() : 0);
@@ -505,6 +509,9 @@ void HeadlessPlayer::PauseIfDue() {
     while (PauseDue()) {
         ++pausesDone_;
         PauseAndReport(*host_, options_.pauseFor);
+        if (tutorial_) {
+            tutorial_->Resume();
+        }
     }
 }
 
@@ -569,12 +576,13 @@ bool HeadlessPlayer::AnswerRating(BasePopup& popup) {
         host_->Click(*star);
         host_->RunFrames(1);
     }
+    const ComponentRef<BasePopup> shown(&popup);
     host_->Click(*answer);
-    host_->RunUntil([&popup] { return popup.destroyed() || !popup.gameObject().activeSelf(); }, 30);
+    host_->RunUntil([&shown] { return !shown || !shown->gameObject().activeSelf(); }, 30);
     host_->RunFrames(1);
     RateSave* save = RateManager::Save();
     Emit({{"event", "rate"},
-          {"answer", options_.rate},
+          {"answer", options_.rate.empty() ? "later" : options_.rate},
           {"rated", save != nullptr && save->userHasRated},
           {"dontAsk", save != nullptr && save->userDontAsk},
           {"reviewsAsked", host_->storeReview().launches()}});
@@ -700,6 +708,9 @@ bool HeadlessPlayer::WaitForCards() {
         host_->RunUntil([&] { return back() || PauseDue(); }, until - host_->now());
         PauseIfDue();
     }
+    if (tutorial_) {
+        tutorial_->Resume();
+    }
     return true;
 }
 
@@ -707,6 +718,7 @@ bool HeadlessPlayer::Play(std::string* why) {
     const int target = options_.spins;
     int idle = 0;
     bool claimDue = false;
+    int visitedAfter = 0;
     while (reporter_->spins < target && !host_->quit()) {
         PauseIfDue();
         const int before = reporter_->spins;
@@ -739,6 +751,14 @@ bool HeadlessPlayer::Play(std::string* why) {
                 }
                 continue;
             }
+        }
+        // After a level-up a player who answers the rating prompt looks at the prizes and comes
+        // back, which is when the card screen asks.
+        if (visitedAfter < reporter_->levelups && !options_.rate.empty() && WheelCanSpin() &&
+            !SpinningWheel::IsAutoSpin()) {
+            visitedAfter = reporter_->levelups;
+            VisitPrizesAndComeBack();
+            continue;
         }
         // Claims wait for a calm wheel: no spin, no auto-spin, no popup over it.
         if (claimDue && WheelCanSpin() && !SpinningWheel::IsAutoSpin()) {
@@ -777,6 +797,23 @@ bool HeadlessPlayer::Play(std::string* why) {
         tutorial_->Report();
     }
     return PlaySlots(why);
+}
+
+// Opens the prize strip with its bar button, then the wheel's screen again.
+void HeadlessPlayer::VisitPrizesAndComeBack() {
+    HostObject* canvas = host_->loop().Find("Canvas");
+    if (canvas == nullptr) {
+        return;
+    }
+    for (const ScreenEnum screen : {ScreenEnum::Payouts, ScreenEnum::Cards}) {
+        for (FeatureButton* button : canvas->GetComponentsInChildren<FeatureButton>()) {
+            if (button->index == screen &&
+                ConfirmPopupsUntil([&] { return host_->CanPress(button->gameObject()); }, 30)) {
+                host_->Click(button->gameObject());
+                host_->RunFor(1);
+            }
+        }
+    }
 }
 
 bool HeadlessPlayer::ConfirmPopupsUntil(const std::function<bool()>& ready, double timeout) {

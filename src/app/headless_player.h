@@ -45,8 +45,9 @@ struct PlayOptions {
     // A new player is shown the tutorial, and the player follows it.
     bool tutorial = true;
     // What the player answers the rating prompt: "yes" (five stars, then rate), "no" (don't
-    // ask again) or "later".
-    std::string rate = "later";
+    // ask again) or "later". Given, the player also opens the prize strip after each level-up
+    // and comes back, when the card screen asks; "" answers "later" without the visits.
+    std::string rate;
     // Online: claims every prize card the wallet covers, with the identity check answering
     // `verification` and the PayPal login answered with `paypal` (approve, decline, close).
     bool claim = false;
@@ -81,6 +82,7 @@ class HeadlessPlayer {
     bool ConfirmOpenPopup();
     // Answers the rating prompt as the options say; false while its buttons cannot be pressed.
     bool AnswerRating(BasePopup& popup);
+    void VisitPrizesAndComeBack();
     // Presses an offer's button and waits until its ad has ended.
     void AcceptAdOffer(HostObject& button);
     // Confirms popups as they come until `ready` holds; false after `timeout` seconds.

@@ -176,9 +176,9 @@ void AddPlayCommand(CLI::App& root) {
         ->check(CLI::IsMember({"watch", "skip", "nofill"}));
     cmd->add_option("--rate", opt->rate,
                     "What to answer the rating prompt: five stars and rate, don't ask again, or "
-                    "later")
+                    "later; the player then also looks at the prizes after each level-up, when "
+                    "the game asks (without it, a prompt that comes is answered later)")
         ->type_name("yes|no|later")
-        ->capture_default_str()
         ->check(CLI::IsMember({"yes", "no", "later"}));
     cmd->add_option("--pause-at", opt->pauseAt,
                     "Send the game to the background at these virtual seconds from the start")

@@ -22,6 +22,8 @@ class TutorialFollower {
     void Report();
     // Virtual seconds the current step has held the screen without moving on.
     double heldFor() const;
+    // The game was away (a pause, a cooldown waited out): the hold counts from now.
+    void Resume() { heldSince_ = host_.now(); }
 
   private:
     HeadlessHost& host_;

@@ -423,29 +423,50 @@ FrameRoutine TutorialItem::BuildUp() {
 }
 
 FrameRoutine TutorialItem::Show() {
-    co_await FindSettledPoints();
-    co_await BuildUp();
-    std::vector<TutorialFocusPoint*> points;
-    // The target may have moved meanwhile (a popup settling).
-    points = FindFocusPoints(loop(), step);
-    if (auto m = mask.lock()) {
-        if (!points.empty()) {
-            PlaceOver(*m, points.front()->gameObject());
-            focus_ = {points.front()};
+    // A popup that comes over the target takes the overlay away until it has gone.
+    do {
+        co_await FindSettledPoints();
+        co_await BuildUp();
+        std::vector<TutorialFocusPoint*> points;
+        // The target may have moved meanwhile (a popup settling).
+        points = FindFocusPoints(loop(), step);
+        if (auto m = mask.lock()) {
+            if (!points.empty()) {
+                PlaceOver(*m, points.front()->gameObject());
+                focus_ = {points.front()};
+            }
+            m->SetActive(true);
+            StartRoutine(FadeIn(mask, kFadeInSeconds));
         }
-        m->SetActive(true);
-        StartRoutine(FadeIn(mask, kFadeInSeconds));
+        ScaleExplanation(0, 1, kExplanationInSeconds, false);
+        co_await Seconds{kExplanationInSeconds};
+        co_await WaitForCompletion(false);
+    } while (covered_);
+}
+
+bool TutorialItem::Covered() const {
+    for (const auto& point : focus_) {
+        if (!point || !CanBeShown(*point.get())) {
+            return true;
+        }
     }
-    ScaleExplanation(0, 1, kExplanationInSeconds, false);
-    co_await Seconds{kExplanationInSeconds};
-    co_await WaitForCompletion(false);
+    return false;
 }
 
 FrameRoutine TutorialItem::WaitForCompletion(bool keepBlockerOn) {
     SetShown(noTouch, keepBlockerOn);
     waiting_ = true;
-    co_await Until([this] { return isCompleted_ && isCompleted_(); });
+    covered_ = false;
+    co_await Until([this] { return (isCompleted_ && isCompleted_()) || Covered(); });
     waiting_ = false;
+    if (!(isCompleted_ && isCompleted_())) {
+        covered_ = true;
+        SetShown(blingContianer, false);
+        SetShown(mask, false);
+        SetShown(noTouch, false);
+        focus_.clear();
+        co_return;
+    }
     // Nothing is tapped through the closing cut-out.
     SetShown(noTouch, true);
     if (auto m = mask.lock()) {
@@ -479,31 +500,34 @@ FrameRoutine TutorialItem::SwitchOffLater() {
 }
 
 FrameRoutine TutorialDoubleItem::Show() {
-    co_await FindSettledPoints();
-    co_await BuildUp();
-    std::vector<TutorialFocusPoint*> points;
-    points = FindFocusPoints(loop(), step);
-    const std::weak_ptr<HostObject> masks[] = {mask1, mask2};
-    const std::weak_ptr<HostObject> shades[] = {shade1, shade2};
-    focus_.clear();
-    for (std::size_t i = 0; i < 2; ++i) {
-        auto m = masks[i].lock();
-        if (!m) {
-            continue;
+    // A popup that comes over the target takes the overlay away until it has gone.
+    do {
+        co_await FindSettledPoints();
+        co_await BuildUp();
+        std::vector<TutorialFocusPoint*> points;
+        points = FindFocusPoints(loop(), step);
+        const std::weak_ptr<HostObject> masks[] = {mask1, mask2};
+        const std::weak_ptr<HostObject> shades[] = {shade1, shade2};
+        focus_.clear();
+        for (std::size_t i = 0; i < 2; ++i) {
+            auto m = masks[i].lock();
+            if (!m) {
+                continue;
+            }
+            if (i < points.size()) {
+                PlaceOver(*m, points[i]->gameObject());
+                focus_.emplace_back(points[i]);
+            }
+            if (auto shade = shades[i].lock()) {
+                shade->SetParent(m.get());
+            }
+            m->SetActive(i < points.size());
+            StartRoutine(FadeIn(masks[i], kFadeInSeconds));
         }
-        if (i < points.size()) {
-            PlaceOver(*m, points[i]->gameObject());
-            focus_.emplace_back(points[i]);
-        }
-        if (auto shade = shades[i].lock()) {
-            shade->SetParent(m.get());
-        }
-        m->SetActive(i < points.size());
-        StartRoutine(FadeIn(masks[i], kFadeInSeconds));
-    }
-    SetShown(mask, true);
-    ScaleExplanation(0, 1, kExplanationInSeconds, false);
-    co_await WaitForCompletion(false);
+        SetShown(mask, true);
+        ScaleExplanation(0, 1, kExplanationInSeconds, false);
+        co_await WaitForCompletion(false);
+    } while (covered_);
 }
 
 }  // namespace pw

@@ -120,6 +120,9 @@ class TutorialItem : public Component {
 
     std::vector<ComponentRef<TutorialFocusPoint>> focus_;
     bool searching_ = false;
+    // The wait ended because a target can no longer be seen (a popup came over it).
+    bool covered_ = false;
+    bool Covered() const;
 
   private:
     FrameRoutine SwitchOffLater();
