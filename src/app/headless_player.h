@@ -13,7 +13,8 @@
 
 namespace pw {
 class BasePopup;
-}
+class PrizeCardVisualItem;
+}  // namespace pw
 
 namespace pw::app {
 
@@ -98,6 +99,7 @@ class HeadlessPlayer {
     bool WaitForCards();
     // Opens the payouts screen, reveals the next card and claims each one the wallet covers.
     void ClaimPrizes();
+    bool TapCardButton(PrizeCardVisualItem& item, const std::string& name);
     bool PlaySlots(std::string* why);
     // The UI shell's part of the run: the header report and the pauses asked for.
     void StartShellReports();
