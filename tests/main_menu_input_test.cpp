@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/game_scenes.h"
-#include "app/main_menu_tutorial.h"
 #include "core/runtime_scene_manager.h"
+#include "main_menu_fixture.h"
 #include "persistence/save_manager.h"
 #include "slots/lucky_slots_machine.h"
 #include "testing/host_fixture.h"
@@ -24,25 +23,12 @@
 namespace pw {
 namespace {
 
-class MainMenuInputTest : public testing::HostFixture {
+class MainMenuInputTest : public testing::MainMenuFixture {
   protected:
     void SetUp() override {
         HostFixture::SetUp();
-        SaveManager::isOnline = false;
-        SaveManager::SetLocalCypher("main menu input test, not a secret");
         // The tutorial's overlay covers all but what it points at; its own test shows that.
-        app::SetMainMenuTutorialEnabled(false);
-        loop().RegisterScene(static_cast<int>(SceneIndex::Preloader), &app::BuildPreloader);
-        loop().RegisterScene(static_cast<int>(SceneIndex::MainMenu), &app::BuildMainMenu);
-        loop().LoadScene(static_cast<int>(SceneIndex::Preloader));
-        ASSERT_TRUE(host().RunUntil(&app::ServicesReady, 120));
-        RuntimeSceneManager::instance()->Push(SceneIndex::MainMenu);
-        ASSERT_TRUE(host().RunUntil(
-            [] {
-                auto* wheel = dynamic_cast<LuckySpinningWheel*>(SpinningWheel::instance());
-                return wheel != nullptr && wheel->initialized() && PopupFactory::exists();
-            },
-            60));
+        OpenMainMenu(false);
         host().RunFor(2);
         canvas_ = loop().Find("Canvas");
         ASSERT_NE(canvas_, nullptr);
@@ -88,11 +74,6 @@ class MainMenuInputTest : public testing::HostFixture {
             }
         }
         return nullptr;
-    }
-
-    void TearDown() override {
-        app::SetMainMenuTutorialEnabled(true);
-        HostFixture::TearDown();
     }
 
     HostObject* canvas_ = nullptr;

@@ -4,10 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "app/game_scenes.h"
-#include "app/main_menu_tutorial.h"
 #include "core/runtime_scene_manager.h"
 #include "host/screen_space.h"
+#include "main_menu_fixture.h"
 #include "persistence/save_manager.h"
 #include "testing/host_fixture.h"
 #include "ui/popup_factory.h"
@@ -18,28 +17,11 @@
 namespace pw {
 namespace {
 
-class MainMenuTutorialTest : public testing::HostFixture {
+class MainMenuTutorialTest : public testing::MainMenuFixture {
   protected:
     void SetUp() override {
         HostFixture::SetUp();
-        SaveManager::isOnline = false;
-        SaveManager::SetLocalCypher("main menu tutorial test, not a secret");
-        app::SetMainMenuTutorialEnabled(true);
-        loop().RegisterScene(static_cast<int>(SceneIndex::Preloader), &app::BuildPreloader);
-        loop().RegisterScene(static_cast<int>(SceneIndex::MainMenu), &app::BuildMainMenu);
-        loop().LoadScene(static_cast<int>(SceneIndex::Preloader));
-        ASSERT_TRUE(host().RunUntil(&app::ServicesReady, 120));
-        RuntimeSceneManager::instance()->Push(SceneIndex::MainMenu);
-        ASSERT_TRUE(host().RunUntil(
-            [] {
-                auto* wheel = dynamic_cast<LuckySpinningWheel*>(SpinningWheel::instance());
-                return wheel != nullptr && wheel->initialized() && PopupFactory::exists();
-            },
-            60));
-    }
-    void TearDown() override {
-        app::SetMainMenuTutorialEnabled(true);
-        HostFixture::TearDown();
+        OpenMainMenu(true);
     }
 
     static TutorialManager& Manager() { return *TutorialManager::instance(); }

@@ -196,35 +196,38 @@ void ProfileWindow::Say(const std::string& text) {
     }
 }
 
-void ProfileWindow::OnNameEdited(const std::string& text) {
+namespace {
+
+using Getter = std::string (PlayerProfileManager::*)() const;
+using Setter = void (PlayerProfileManager::*)(const std::string&);
+
+// Stores the typed text when the form takes it, else the field shows the profile's again;
+// returns the message to show.
+std::string TakeField(TextInput* input, const std::string& text,
+                      const std::optional<std::string>& problem, Getter get, Setter set) {
     auto* profile = Profile();
-    if (const auto problem = ProfileForm::NameProblem(text)) {
-        Say(*problem);
-        // The field goes back to what the profile holds.
-        if (TextInput* name = nameInput.get(); name != nullptr && profile != nullptr) {
-            name->text = profile->GetName();
+    if (problem) {
+        if (input != nullptr && profile != nullptr) {
+            input->text = (profile->*get)();
         }
-        return;
+        return *problem;
     }
-    Say("");
     if (profile != nullptr) {
-        profile->SetName(text);
+        (profile->*set)(text);
     }
+    return "";
+}
+
+}  // namespace
+
+void ProfileWindow::OnNameEdited(const std::string& text) {
+    Say(TakeField(nameInput.get(), text, ProfileForm::NameProblem(text),
+                  &PlayerProfileManager::GetName, &PlayerProfileManager::SetName));
 }
 
 void ProfileWindow::OnEmailEdited(const std::string& text) {
-    auto* profile = Profile();
-    if (const auto problem = ProfileForm::EmailProblem(text)) {
-        Say(*problem);
-        if (TextInput* email = emailInput.get(); email != nullptr && profile != nullptr) {
-            email->text = profile->GetEmail();
-        }
-        return;
-    }
-    Say("");
-    if (profile != nullptr) {
-        profile->SetEmail(text);
-    }
+    Say(TakeField(emailInput.get(), text, ProfileForm::EmailProblem(text),
+                  &PlayerProfileManager::GetEmail, &PlayerProfileManager::SetEmail));
 }
 
 void ProfileWindow::Check() {
