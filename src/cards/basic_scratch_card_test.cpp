@@ -9,6 +9,7 @@
 
 #include "cards/scratch_fixture.h"
 #include "persistence/inventory_manager.h"
+#include "ui/runtime_values.h"
 
 namespace pw {
 namespace {
@@ -148,6 +149,42 @@ TEST_F(BasicScratchCardTest, TheNoInternetCoverSwitchesScratchingOff) {
     Rub(AreaOf(card, "OwnRow1"));
     host().RunFor(2);
     EXPECT_EQ(plays_.size(), 1u);
+}
+
+// The run-time values keep the cover for the whole game: a card that comes on while the game
+// is offline starts covered, and the card follows the flag each frame even where it missed the
+// notification.
+TEST_F(BasicScratchCardTest, ACardFollowsTheCoverTheRunTimeValuesHold) {
+    RuntimeValues& values = loop().CreateObject("RuntimeValues").AddComponent<RuntimeValues>();
+    host().RunFrames(1);
+    GlobalCallbacks::CoverScratchAreaDlg.NotifyAction(true);
+    ASSERT_TRUE(values.IsScratchAreaCovered());
+
+    BasicScratchCard& card = ScratchableTopCard();
+    ScratchArea& row = AreaOf(card, "OwnRow0");
+    for (const char* name : {"WinningArea", "WinningFrame", "OwnRow0", "OwnRow1"}) {
+        EXPECT_FALSE(SurfaceOn(AreaOf(card, name))) << name;
+    }
+    Rub(row);
+    host().RunFor(1);
+    EXPECT_EQ(SurfaceOf(row).MaskTarget().ReadMean(), 0);
+
+    values.OnAreaCovered(false);
+    host().RunFrames(1);
+    EXPECT_TRUE(SurfaceOn(row));
+    Stroke(row, {100, 100}, {300, 100});
+    host().RunFrames(1);
+    const float scratched = SurfaceOf(row).MaskTarget().ReadMean();
+    EXPECT_GT(scratched, 0);
+
+    values.OnAreaCovered(true);
+    host().RunFrames(1);
+    EXPECT_FALSE(SurfaceOn(row));
+    Rub(row);
+    Rub(AreaOf(card, "OwnRow1"));
+    host().RunFor(2);
+    EXPECT_EQ(SurfaceOf(row).MaskTarget().ReadMean(), scratched);
+    EXPECT_TRUE(plays_.empty());
 }
 
 // A number card of W winning and O own numbers, alone.
