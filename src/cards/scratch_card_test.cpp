@@ -98,6 +98,23 @@ TEST_F(ScratchAreaTest, ALineStampsEveryQualityDivisorAndAShorterSegmentNothing)
     EXPECT_NEAR(mask.ReadMean() * 200 * 100, BrushPixels(32), BrushPixels(32) * 0.01);
 }
 
+// A line from far off the mask (a world surface seen at a grazing angle gives such points)
+// stamps only where it crosses the mask, and at once rather than stamp by stamp from afar.
+TEST_F(ScratchAreaTest, AVeryLongLineStampsOnlyWhereItCrossesTheMask) {
+    ScratchArea& area = Build();
+    Activate(area);
+    ScratchCard& card = SurfaceOf(area);
+    card.ScratchLine({-1e12f, 100}, {1e12f, 100});
+    // A band the brush's height across the whole width.
+    EXPECT_NEAR(card.MaskTarget().ReadMean() * 400 * 200, 64.0 * 400, 64.0 * 400 * 0.01);
+    EXPECT_EQ(card.MaskTarget().ReadPixel(0, 100), 1);
+    EXPECT_EQ(card.MaskTarget().ReadPixel(399, 100), 1);
+    EXPECT_EQ(card.MaskTarget().ReadPixel(200, 20), 0);
+    card.ClearInstantly();
+    card.ScratchLine({-1e12f, 300}, {1e12f, 300});  // passes above the mask
+    EXPECT_EQ(card.MaskTarget().ReadMean(), 0);
+}
+
 TEST_F(ScratchAreaTest, FingersZeroToEightScratchAndLaterOnesAreIgnored) {
     ScratchArea& area = Build("Wide", {1000, 200});
     Activate(area);
