@@ -331,6 +331,7 @@ RenderTarget& ScratchCard::MaskTarget() {
         const int divisor = qualityDivisor();
         mask_ = loop().platform().CreateRenderTarget(static_cast<int>(imageSize_.x) / divisor,
                                                      static_cast<int>(imageSize_.y) / divisor);
+        ++maskGeneration_;
         ApplyCutOff();
     }
     return *mask_;
@@ -477,9 +478,10 @@ void EraseProgress::Update() {
     }
     RenderTarget& mask = card->MaskTarget();
     // Only a changed mask is measured again.
-    if (mask.version() == measured_ || isCompleted) {
+    if ((card->maskGeneration() == measuredMask_ && mask.version() == measured_) || isCompleted) {
         return;
     }
+    measuredMask_ = card->maskGeneration();
     measured_ = mask.version();
     currentProgress = mask.ReadMean();
     if (OnProgress.listenerCount() == 0) {

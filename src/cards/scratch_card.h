@@ -146,6 +146,8 @@ class ScratchCard : public Component {
 
     // Made on first need.
     RenderTarget& MaskTarget();
+    // Grows with every new mask.
+    std::uint64_t maskGeneration() const { return maskGeneration_; }
     Vec2 boundsSize() const { return boundsSize_; }
     Vec2 imageSize() const { return imageSize_; }
     int qualityDivisor() const { return static_cast<int>(MaskQuality); }
@@ -184,6 +186,7 @@ class ScratchCard : public Component {
     ScratchCardInput input_;
     ScratchCardRenderer renderer_;
     std::unique_ptr<RenderTarget> mask_;
+    std::uint64_t maskGeneration_ = 0;
 };
 
 // The share of the mask scratched away, measured in frames in which the mask changed.
@@ -204,6 +207,8 @@ class EraseProgress : public Component {
 
   private:
     ScratchMode scratchMode_ = ScratchMode::Erase;
+    // The mask last measured and its version then: a new mask counts its versions afresh.
+    std::uint64_t measuredMask_ = 0;
     std::uint64_t measured_ = 0;
 };
 

@@ -115,6 +115,30 @@ TEST_F(ScratchAreaTest, AVeryLongLineStampsOnlyWhereItCrossesTheMask) {
     EXPECT_EQ(card.MaskTarget().ReadMean(), 0);
 }
 
+// A new mask numbers its changes from the start again: the progress must follow it even when
+// its count meets the old mask's.
+TEST_F(ScratchAreaTest, TheProgressFollowsANewMask) {
+    ScratchArea& area = Build();
+    Activate(area);
+    ScratchCard& card = SurfaceOf(area);
+    for (float x = 50; x <= 350; x += 60) {
+        card.ScratchHole({x, 100});
+    }
+    host().RunFrames(1);
+    const std::uint64_t old = card.MaskTarget().version();
+    ASSERT_GT(Progress(area), 0);
+    card.ResetMask();
+    RenderTarget* fresh = &card.MaskTarget();
+    ASSERT_LT(fresh->version() + 1, old);
+    // Its first frame covers it again, and its count is then the old one's.
+    while (fresh->version() + 1 < old) {
+        card.ScratchHole({200, 100});
+    }
+    host().RunFrames(1);
+    ASSERT_EQ(fresh->version(), old);
+    EXPECT_EQ(Progress(area), 0);
+}
+
 TEST_F(ScratchAreaTest, FingersZeroToEightScratchAndLaterOnesAreIgnored) {
     ScratchArea& area = Build("Wide", {1000, 200});
     Activate(area);
