@@ -10,6 +10,7 @@
 #include "cards/scratch_fixture.h"
 #include "persistence/inventory_manager.h"
 #include "ui/runtime_values.h"
+#include "ui/victory_popup_behaviour.h"
 
 namespace pw {
 namespace {
@@ -185,6 +186,51 @@ TEST_F(BasicScratchCardTest, ACardFollowsTheCoverTheRunTimeValuesHold) {
     host().RunFor(2);
     EXPECT_EQ(SurfaceOf(row).MaskTarget().ReadMean(), scratched);
     EXPECT_TRUE(plays_.empty());
+}
+
+// Cards whose draws pay different amounts: each scratched card pays the reward it drew and
+// printed, not some other draw.
+class ScratchPayTest : public ScratchFixture {
+  protected:
+    void SetUp() override {
+        ScratchFixture::SetUp();
+        Config config = ScratchConfig();
+        const double pays[] = {10, 20, 40, 80};
+        for (std::size_t i = 0; i < config.basicCardRewards.size(); ++i) {
+            config.basicCardRewards[i].item.rewards = {{Currency::Coin, pays[i % 4]}};
+        }
+        StartScratching(std::move(config));
+    }
+};
+
+TEST_F(ScratchPayTest, EachRevealedCardPaysTheRewardItPrinted) {
+    std::set<double> paid;
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        BasicScratchCard& card = ScratchableTopCard();
+        const auto& content = *card.gameObject().GetComponent<NumberContentCard>();
+        ASSERT_FALSE(content.playResult.rewardList.empty());
+        const CurrencyValue drawn = content.playResult.rewardList[0];
+        const double m = static_cast<double>(content.matchPositions().size());
+        for (std::int32_t k : content.matchPositions()) {
+            EXPECT_EQ(content.ownNumberItems[static_cast<std::size_t>(k)]->prizeText->text,
+                      GetString({Currency::Coin, drawn.value / m}));
+        }
+        const double before = InventoryManager::instance()->GetAmount(Currency::Coin);
+        Rub(AreaOf(card, "OwnRow0"));
+        Rub(AreaOf(card, "OwnRow1"));
+        host().RunFor(2 * BasicScratchCard::kWatchInterval + BasicScratchCard::kRevealDelay + 0.1);
+        ASSERT_TRUE(card.revealed());
+        EXPECT_DOUBLE_EQ(InventoryManager::instance()->GetAmount(Currency::Coin) - before,
+                         drawn.value);
+        VictoryPopupBehaviour* popup = OpenVictory();
+        ASSERT_NE(popup, nullptr);
+        EXPECT_EQ(popup->rewards, content.playResult.rewardList);
+        paid.insert(drawn.value);
+        Confirm();
+        host().RunFor(1);
+    }
+    EXPECT_GT(paid.size(), 1u);  // the draws did differ
 }
 
 // A number card of W winning and O own numbers, alone.
