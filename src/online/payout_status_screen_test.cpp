@@ -13,7 +13,7 @@
 #include "online/payout_status_visual_container.h"
 #include "ui/canvas.h"
 #include "ui/popup_factory.h"
-#include "ui/simple_popup_behaviour.h"
+#include "ui/popup_test_fixture.h"
 #include "ui/sprite_downloader.h"
 
 namespace pw {
@@ -70,15 +70,7 @@ class PayoutStatusScreenTest : public testing::OnlineFixture {
     bool PlaceholderShown() const {
         return window_->Find("PayoutStatusScreen/ScrollView/NoPending")->activeSelf();
     }
-    std::vector<std::string> Messages() const {
-        std::vector<std::string> out;
-        for (BasePopup* popup : factory_->activePopups()) {
-            if (auto* simple = dynamic_cast<SimplePopupBehaviour*>(popup)) {
-                out.push_back(simple->description->text);
-            }
-        }
-        return out;
-    }
+    std::vector<std::string> Messages() const { return testing::SimplePopupTexts(*factory_); }
     // The option entries now shown, by their text.
     std::vector<std::string> Entries() const {
         std::vector<std::string> out;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "economy/csv_loader.h"
+#include "ui/popup_test_fixture.h"
 #include "ui/shell_test_fixture.h"
-#include "ui/simple_popup_behaviour.h"
 
 namespace pw {
 namespace {
@@ -66,15 +66,7 @@ class AdJoePermissionsPopupTest : public testing::ShellFixture {
         host().RunFrames(1);
     }
     // The simple popups now open, by their text.
-    std::vector<std::string> Messages() const {
-        std::vector<std::string> out;
-        for (BasePopup* popup : factory_->activePopups()) {
-            if (auto* simple = dynamic_cast<SimplePopupBehaviour*>(popup)) {
-                out.push_back(simple->description->text);
-            }
-        }
-        return out;
-    }
+    std::vector<std::string> Messages() const { return testing::SimplePopupTexts(*factory_); }
 
     testing::FakeOfferwall offerwall;
     PopupFactory* factory_ = nullptr;

@@ -23,15 +23,7 @@ class RedeemPopupsTest : public testing::PopupFixture {
         factory_ = &CreateFactory({});
     }
 
-    std::vector<std::string> Messages() const {
-        std::vector<std::string> out;
-        for (BasePopup* popup : factory_->activePopups()) {
-            if (auto* simple = dynamic_cast<SimplePopupBehaviour*>(popup)) {
-                out.push_back(simple->description->text);
-            }
-        }
-        return out;
-    }
+    std::vector<std::string> Messages() const { return testing::SimplePopupTexts(*factory_); }
     // Lets the popup finish appearing, so its buttons take taps.
     void Settle() { host().RunFor(1); }
 
