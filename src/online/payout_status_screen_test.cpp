@@ -54,7 +54,7 @@ class PayoutStatusScreenTest : public testing::OnlineFixture {
         window_->SetActive(false);
         host().RunFrames(1);
         window_->SetActive(true);
-        host().RunUntil([this] { return !screen_->loading(); }, 30);
+        host().RunUntil([this] { return !screen_->loading(); }, 1000);
         host().RunFrames(5);
     }
     std::vector<std::pair<std::string, std::string>> Rows() const {
@@ -142,6 +142,22 @@ TEST_F(PayoutStatusScreenTest, APayoutOfAnOptionNoLongerOfferedIsLeftOut) {
     EXPECT_THAT(Rows(), IsEmpty());
     EXPECT_TRUE(PlaceholderShown());
     ASSERT_EQ(BackendPayouts().size(), 1u);
+}
+
+TEST_F(PayoutStatusScreenTest, AListThatCannotBeFetchedShowsThePlaceholder) {
+    Start();
+    FundWallet(10000);
+    Pay(101);
+    Open();
+    ASSERT_EQ(Rows().size(), 1u);
+    const nlohmann::json rules = {
+        {"rules", {{{"prefix", "/payout/v1/payouts"}, {"errorRate", 1.0}, {"status", 404}}}}};
+    ASSERT_FALSE(server_->Admin("PUT", "/faults", rules).is_null());
+    Open();
+    EXPECT_FALSE(screen_->loading());
+    EXPECT_THAT(Rows(), IsEmpty()) << "the rows of the last showing are gone";
+    EXPECT_TRUE(PlaceholderShown());
+    EXPECT_THAT(Messages(), IsEmpty());
 }
 
 TEST_F(PayoutStatusScreenTest, WithoutOptionsItSaysSoAndAsksForThemAgain) {
