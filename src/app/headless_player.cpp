@@ -374,7 +374,9 @@ bool HeadlessPlayer::Start(std::string* why) {
     }
     BuildSettings::SetCurrent(settings_);
     SaveManager::isOnline = !options_.offline;
-    SetMainMenuTutorialEnabled(options_.tutorial);
+    // The onboarding walk starts right after the splash, where the tutorial's overlay would
+    // cover its buttons: that run plays without the tutorial.
+    SetMainMenuTutorialEnabled(options_.tutorial && !options_.onboarding);
     host_ = std::make_unique<HeadlessHost>(ho);
     if (!options_.ads.empty()) {
         SdkScenario::Ads ads;
