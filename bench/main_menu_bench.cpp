@@ -15,6 +15,7 @@
 #include "core/build_settings.h"
 #include "core/runtime_scene_manager.h"
 #include "host/headless/headless_host.h"
+#include "host/screen_space.h"
 #include "monetization/ads_manager.h"
 #include "persistence/save_manager.h"
 #include "persistence/tracking_service.h"
@@ -87,10 +88,14 @@ void BM_MainMenuWheelSpinning(benchmark::State& state) {
             pw::PopupFactory::instance()->CloseActivePopups();
             game.host->RunFor(1.5);
             game.host->Click(wheel->spinButton->gameObject());
-            game.host->RunFrames(2);
+            game.host->RunUntil([wheel] { return wheel->spinInProgress(); }, 2);
             if (!wheel->spinInProgress()) {
                 state.ResumeTiming();
-                state.SkipWithError("the spin button did not start a spin");
+                pw::HostObject* under = pw::PointerReceiverAt(
+                    loop, pw::ScreenPosition(wheel->spinButton->gameObject()));
+                const std::string why = "the spin button did not start a spin (a tap lands on " +
+                                        (under != nullptr ? under->Path() : "nothing") + ")";
+                state.SkipWithError(why.c_str());
                 break;
             }
             state.ResumeTiming();

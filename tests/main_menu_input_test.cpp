@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/runtime_scene_manager.h"
+#include "host/screen_space.h"
 #include "main_menu_fixture.h"
 #include "persistence/save_manager.h"
 #include "slots/lucky_slots_machine.h"
@@ -133,11 +134,25 @@ TEST_F(MainMenuInputTest, EveryScreenIsReachableFromTheMainMenu) {
     // The first screen is the one shown: it is pressed again last.
     std::rotate(buttons.begin(), buttons.begin() + 1, buttons.end());
     for (FeatureButton* button : buttons) {
-        ASSERT_TRUE(host().CanPress(button->gameObject())) << button->gameObject().Path();
+        {
+            HostObject* r = PointerReceiverAt(loop(), ScreenPosition(button->gameObject()));
+            ASSERT_TRUE(host().CanPress(button->gameObject()))
+                << button->gameObject().Path() << " covered by " << (r ? r->Path() : "nothing")
+                << " popups " << PopupFactory::instance()->activePopups().size();
+        }
         host().Click(button->gameObject());
         host().RunFor(2);
         opened.push_back(WindowFactory::instance()->lastActiveScreen);
         EXPECT_EQ(opened.back(), button->index) << button->gameObject().Path();
+        // A screen may greet with a popup (the offerwall's onboarding): closed as a person
+        // closes it.
+        for (BasePopup* popup : PopupFactory::instance()->activePopups()) {
+            if (Button* close = popup->closeButton.get();
+                close != nullptr && host().CanPress(close->gameObject())) {
+                host().Click(close->gameObject());
+                host().RunFor(1);
+            }
+        }
     }
     EXPECT_EQ(opened.size(), static_cast<std::size_t>(ScreenEnum::MaxFeatures) - 1);
 
