@@ -423,6 +423,38 @@ TEST_F(PlayCommandTest, AutoSpinPlaysExactlyTheSpinsAskedFor) {
     }
 }
 
+// A player who runs out of cards puts the phone away; the next session finds them back.
+TEST_F(PlayCommandTest, LeavingOnTheCooldownEndsTheSessionWithTheCardsPlayed) {
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "auto-spin" : "taps");
+        fs::remove_all(dir_.path() / "save");
+        std::vector<std::string> args{
+            "--offline",          "--spins", "60", "--seed", "1", "--start", "2026-03-01T09:00:00Z",
+            "--leave-on-cooldown"};
+        if (held) {
+            args.push_back("--auto");
+        }
+        const Run run = Play(args);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.Events("spin").size(), 40u);
+        ASSERT_EQ(run.Events("cooldown").size(), 1u);
+        const auto end = run.Events("end");
+        ASSERT_EQ(end.size(), 1u);
+        EXPECT_EQ(end[0]["spins"], 40);
+        EXPECT_EQ(end[0]["save"]["basic"]["available"], 0);
+        EXPECT_EQ(end[0]["save"]["basic"]["played"],
+                  40 + static_cast<int>(run.Events("superwin").size()));
+        // The last spin came before the cooldown, not after six hours of waiting.
+        EXPECT_LT(run.Events("spin").back()["time"].get<std::string>(), "2026-03-01T10");
+
+        args[6] = "2026-03-01T16:00:00Z";  // after the cooldown
+        const Run next = Play(args);
+        ASSERT_EQ(next.exitCode, 0) << next.err;
+        EXPECT_EQ(next.Events("spin").size(), 40u);
+        EXPECT_EQ(next.Events("spin").front()["n"], 1);
+    }
+}
+
 TEST_F(PlayCommandTest, RefusesWhatItCannotPlay) {
     const Run both = Play({"--offline", "--backend", "http://127.0.0.1:1", "--spins", "1"});
     EXPECT_EQ(both.exitCode, 1);

@@ -241,6 +241,9 @@ class OnlineReporter : public Component {
     int offerwallRewards = 0;
     std::int64_t offerwallVouchers = 0;
 
+    // What it reports changes with the backend's answers, whose frames run anyway.
+    void Awake() override { SetIdleUpdateInterval(0.5); }
+
     void OnOfferwallReward(std::int32_t vouchers) {
         ++offerwallRewards;
         offerwallVouchers += vouchers;
@@ -631,6 +634,9 @@ bool HeadlessPlayer::Play(std::string* why) {
         if (Available() <= 0 && (Wheel() == nullptr || !Wheel()->spinInProgress())) {
             auto* factory = PopupFactory::instance();
             if (factory == nullptr || factory->activePopups().empty()) {
+                if (options_.leaveOnCooldown) {
+                    break;
+                }
                 if (!WaitForCards()) {
                     *why = "the cards did not come back within a week";
                     return false;

@@ -19,6 +19,8 @@ struct PlayOptions {
     int spins = 10;
     int slots = 0;  // slots spins after the wheel's
     bool autoSpin = false;
+    // Out of cards, the player leaves instead of waiting for the cooldown with the game open.
+    bool leaveOnCooldown = false;
     std::string ads;  // "watch", "skip" or "nofill": accept every ad offer; empty: decline them
     std::uint64_t seed = 1;
     std::string start;  // ISO 8601; empty: now

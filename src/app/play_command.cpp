@@ -144,6 +144,8 @@ void AddPlayCommand(CLI::App& root) {
         ->capture_default_str()
         ->check(WholeNumber(0, kMost));
     cmd->add_flag("--auto", opt->autoSpin, "Hold the spin button to switch auto-spin on");
+    cmd->add_flag("--leave-on-cooldown", opt->leaveOnCooldown,
+                  "Stop when the cards run out instead of waiting for them to come back");
     cmd->add_option("--ads", opt->ads,
                     "Accept every offer to double a win with an ad and watch each video to the "
                     "end, close it early, or meet no fill")

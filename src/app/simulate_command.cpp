@@ -12,14 +12,18 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
@@ -172,6 +176,18 @@ pid_t Spawn(const std::vector<std::string>& args, int outFd, const std::string& 
     return rc == 0 ? pid : -1;
 }
 
+double CpuSeconds(const rusage& usage) {
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// One call of the operator API.
+struct AdminCall {
+    std::string method;
+    std::string path;
+    Json body;
+};
+
 std::string SelfPath() {
     std::error_code ec;
     const auto p = fs::read_symlink("/proc/self/exe", ec);
@@ -189,7 +205,9 @@ class Simulation {
     void LoadProfile();
     void StartBackend();
     void StopBackend();
+    void WritePlayerSettings(Json settings);
     Json Admin(const std::string& method, const std::string& path, const Json& body = nullptr);
+    std::vector<Json> AdminAll(const std::vector<AdminCall>& calls);
     void DetectPlayFeatures();
     void SetClock(DateTime target);
     void RunSlot(int day, int slot, DayStats& stats);
@@ -197,11 +215,14 @@ class Simulation {
     void Progress(int day);
     void SettlePayouts(int day, std::vector<DayStats>& days);
     void WriteDayFile(int day) const;
+    void PrintTiming(std::int64_t playerDays, double wall, bool balanced) const;
 
     SimulateOptions opt_;
     SimulationProfile profile_;
     std::string self_;
     std::string adminToken_;
+    std::string playerSettings_;
+    std::unique_ptr<httplib::Client> admin_;
     std::string url_;
     pid_t server_ = -1;
     std::vector<Player> players_;
@@ -209,7 +230,9 @@ class Simulation {
     DateTime start_;
     std::int64_t sessionsDone_ = 0, sessionsPlanned_ = 0;
     std::vector<std::string> failures_;
-    double childCpu_ = 0;
+    double sessionsCpu_ = 0, backendCpu_ = 0;
+    // The largest session process of each day, in kB: a worker's memory, day by day.
+    std::vector<long> sessionRssKb_;
 };
 
 void Simulation::PrepareOutput() {
@@ -256,6 +279,7 @@ void Simulation::StartBackend() {
         Fail("--settings: " + opt_.settingsPath + " has no \"serverAdminToken\"");
     }
     adminToken_ = settings["serverAdminToken"].get<std::string>();
+    WritePlayerSettings(settings);
     if (!opt_.backend.empty()) {
         url_ = opt_.backend;
         return;
@@ -296,33 +320,115 @@ void Simulation::StartBackend() {
     url_ = line.substr(0, line.find('\n'));
 }
 
+// The players get the game's keys only. Without the operator's token a session does not ask
+// the backend for its ledger-wide totals at the end, a scan that grows with the fleet's ledger;
+// the simulator books the offerwall itself and checks the money once at the end.
+void Simulation::WritePlayerSettings(Json settings) {
+    settings.erase("serverAdminToken");
+    settings.erase("serverTokenSecret");
+    playerSettings_ = (fs::absolute(opt_.out) / "players" / "settings.json").string();
+    const int fd = open(playerSettings_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const std::string text = settings.dump(2);
+    if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        Fail("-o: cannot write " + playerSettings_);
+    }
+    close(fd);
+}
+
 void Simulation::StopBackend() {
+    admin_.reset();
     if (server_ > 0) {
         kill(server_, SIGTERM);
         int status = 0;
-        waitpid(server_, &status, 0);
+        rusage usage{};
+        wait4(server_, &status, 0, &usage);
+        backendCpu_ += CpuSeconds(usage);
         server_ = -1;
     }
 }
 
-Json Simulation::Admin(const std::string& method, const std::string& path, const Json& body) {
-    httplib::Client client(url_);
-    client.set_read_timeout(60);
-    const httplib::Headers headers{{"Authorization", "Bearer " + adminToken_}};
-    httplib::Result res =
-        method == "GET"   ? client.Get("/admin/v1" + path, headers)
-        : method == "PUT" ? client.Put("/admin/v1" + path, headers, body.dump(), "application/json")
-                          : client.Post("/admin/v1" + path, headers,
-                                        body.is_null() ? "{}" : body.dump(), "application/json");
+Json CallAdmin(httplib::Client& client, const std::string& token, const AdminCall& call) {
+    const httplib::Headers headers{{"Authorization", "Bearer " + token}};
+    const std::string path = "/admin/v1" + call.path;
+    const std::string body = call.body.is_null() ? "{}" : call.body.dump();
+    httplib::Result res = call.method == "GET" ? client.Get(path, headers)
+                          : call.method == "PUT"
+                              ? client.Put(path, headers, body, "application/json")
+                              : client.Post(path, headers, body, "application/json");
     if (!res) {
-        throw std::runtime_error("the backend does not answer " + path);
+        throw std::runtime_error("the backend does not answer " + call.path);
     }
     Json answer = Json::parse(res->body, nullptr, false);
     if (res->status != 200) {
         throw std::runtime_error("the backend answered " + std::to_string(res->status) + " to " +
-                                 path + ": " + res->body);
+                                 call.path + ": " + res->body);
     }
     return answer;
+}
+
+std::unique_ptr<httplib::Client> AdminClient(const std::string& url) {
+    // Kept alive: a large fleet makes thousands of calls.
+    auto client = std::make_unique<httplib::Client>(url);
+    client->set_read_timeout(60);
+    client->set_keep_alive(true);
+    return client;
+}
+
+Json Simulation::Admin(const std::string& method, const std::string& path, const Json& body) {
+    if (!admin_) {
+        admin_ = AdminClient(url_);
+    }
+    return CallAdmin(*admin_, adminToken_, {method, path, body});
+}
+
+// The calls of a whole fleet at once, on a few connections; the answers in the calls' order.
+std::vector<Json> Simulation::AdminAll(const std::vector<AdminCall>& calls) {
+    std::vector<Json> answers(calls.size());
+    const std::size_t workers =
+        std::min<std::size_t>(calls.size(), static_cast<std::size_t>(std::clamp(opt_.jobs, 1, 8)));
+    std::atomic<std::size_t> next{0};
+    std::mutex failedMutex;
+    std::string failed;
+    std::vector<std::thread> threads;
+    for (std::size_t w = 0; w < workers; ++w) {
+        threads.emplace_back([&] {
+            auto client = AdminClient(url_);
+            for (std::size_t i = next++; i < calls.size(); i = next++) {
+                try {
+                    answers[i] = CallAdmin(*client, adminToken_, calls[i]);
+                } catch (const std::exception& e) {
+                    const std::lock_guard lock(failedMutex);
+                    failed = e.what();
+                    next = calls.size();
+                }
+            }
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    if (!failed.empty()) {
+        throw std::runtime_error(failed);
+    }
+    return answers;
+}
+
+// Whether a help text lists `name` as an option of its own (not as the start of a longer one).
+bool HasOption(const std::string& help, const std::string& name) {
+    for (auto at = help.find(name); at != std::string::npos; at = help.find(name, at + 1)) {
+        const std::size_t end = at + name.size();
+        const bool startsWord = at == 0 || help[at - 1] == ' ' || help[at - 1] == ',';
+        const bool endsWord =
+            end == help.size() ||
+            (!std::isalnum(static_cast<unsigned char>(help[end])) && help[end] != '-');
+        if (startsWord && endsWord) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void Simulation::DetectPlayFeatures() {
@@ -341,8 +447,8 @@ void Simulation::DetectPlayFeatures() {
     close(pipeFds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    features_.ads = help.find("--ads") != std::string::npos;
-    features_.claims = help.find("--claims") != std::string::npos;
+    features_.ads = HasOption(help, "--ads");
+    features_.claims = HasOption(help, "--claim");
 }
 
 // The backend's clock is the game's clock; every slot of every day moves it to that moment.
@@ -368,15 +474,18 @@ std::vector<std::string> Simulation::PlayArgs(const Player& p, int day, int slot
                                   "--start",    at.ToIso8601Short(),
                                   "--save-dir", p.saveDir,
                                   "--data",     opt_.dataDir,
-                                  "--settings", opt_.settingsPath};
+                                  "--settings", playerSettings_};
+    // Out of cards, a player puts the phone away until a later session.
+    args.emplace_back("--leave-on-cooldown");
     if (k.autoSpin) {
         args.emplace_back("--auto");
     }
     if (k.ads && features_.ads) {
-        args.emplace_back("--ads");
+        // Every offer accepted and every video watched to the end.
+        args.insert(args.end(), {"--ads", "watch"});
     }
     if (k.claims && features_.claims) {
-        args.emplace_back("--claims");
+        args.emplace_back("--claim");
     }
     return args;
 }
@@ -469,7 +578,14 @@ void Simulation::RunSlot(int day, int slot, DayStats& stats) {
             }
             close(s.fd);
             int status = 0;
-            waitpid(s.pid, &status, 0);
+            rusage usage{};
+            wait4(s.pid, &status, 0, &usage);
+            sessionsCpu_ += CpuSeconds(usage);
+            if (sessionRssKb_.size() <= static_cast<std::size_t>(day)) {
+                sessionRssKb_.resize(static_cast<std::size_t>(day) + 1, 0);
+            }
+            sessionRssKb_[static_cast<std::size_t>(day)] =
+                std::max(sessionRssKb_[static_cast<std::size_t>(day)], usage.ru_maxrss);
             SessionResult r = ReadSession(s.out);
             if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !r.ended) {
                 failures_.push_back("player " + std::to_string(s.player->index) + " day " +
@@ -510,18 +626,27 @@ void Simulation::RunSlot(int day, int slot, DayStats& stats) {
 
 // The simulator is the payout provider too: what players requested today is paid at its end.
 void Simulation::SettlePayouts(int day, std::vector<DayStats>& days) {
+    // Only a player who played today can have asked for a payout today.
+    std::vector<AdminCall> reads;
     for (const auto& p : players_) {
-        if (p.userId.empty() || !p.kind->claims) {
-            continue;
+        if (!p.userId.empty() && p.kind->claims && p.sessionsToday > 0) {
+            reads.push_back({"GET", "/users/" + p.userId, nullptr});
         }
-        const Json account = Admin("GET", "/users/" + p.userId);
+    }
+    std::vector<AdminCall> pays;
+    std::vector<double> amounts;
+    for (const Json& account : AdminAll(reads)) {
         for (const Json& payout : account.value("payouts", Json::array())) {
             if (payout.value("status", "") == "pending") {
-                Admin("POST", "/payouts/" + payout.value("id", "") + "/status",
-                      Json{{"status", "paid"}});
-                days[static_cast<std::size_t>(day)].payoutsPaid += payout.value("amount", 0.0);
+                pays.push_back({"POST", "/payouts/" + payout.value("id", "") + "/status",
+                                Json{{"status", "paid"}}});
+                amounts.push_back(payout.value("amount", 0.0));
             }
         }
+    }
+    AdminAll(pays);
+    for (const double amount : amounts) {
+        days[static_cast<std::size_t>(day)].payoutsPaid += amount;
     }
 }
 
@@ -605,9 +730,11 @@ int Simulation::Run() {
     std::vector<DayStats> days(static_cast<std::size_t>(opt_.days));
     const auto wallStart = std::chrono::steady_clock::now();
     int status = 0;
+    std::function<void()> timing;
     try {
         for (int d = 0; d < opt_.days; ++d) {
             DayStats& stats = days[static_cast<std::size_t>(d)];
+            std::vector<AdminCall> playtime;
             for (auto& p : players_) {
                 p.superWinToday = false;
                 p.sessionsToday = 0;
@@ -616,10 +743,11 @@ int Simulation::Run() {
                 p.superWinsToday = 0;
                 // What the offerwall provider reports for yesterday's play shows up today.
                 if (p.active && p.kind->offerwallUnits > 0 && !p.userId.empty()) {
-                    Admin("POST", "/users/" + p.userId + "/playtime",
-                          Json{{"amount", p.kind->offerwallUnits}});
+                    playtime.push_back({"POST", "/users/" + p.userId + "/playtime",
+                                        Json{{"amount", p.kind->offerwallUnits}}});
                 }
             }
+            AdminAll(playtime);
             int active = 0;
             for (const auto& p : players_) {
                 active += p.active ? 1 : 0;
@@ -654,37 +782,42 @@ int Simulation::Run() {
         };
         std::vector<MoneyBreach> breaches;
         std::int64_t credited = 0;
+        std::vector<AdminCall> reads;
         for (const auto& p : players_) {
-            if (p.userId.empty()) {
-                continue;
+            if (!p.userId.empty()) {
+                reads.push_back({"GET", "/users/" + p.userId, nullptr});
             }
-            const Json account = Admin("GET", "/users/" + p.userId);
-            for (const Json& e : account.value("ledger", Json::array())) {
-                const std::string kind = e.value("kind", "");
-                const int d = std::clamp(dayOf(e), 0, opt_.days - 1);
-                if (std::find(VoucherSources().begin(), VoucherSources().end(), kind) !=
-                    VoucherSources().end()) {
-                    days[static_cast<std::size_t>(d)].vouchers[kind] += e.value("amount", 0);
-                    credited += e.value("amount", std::int64_t{0});
+        }
+        // A few dozen accounts at a time: a long run's ledgers need not all be held at once.
+        constexpr std::size_t kBatch = 64;
+        for (std::size_t from = 0; from < reads.size(); from += kBatch) {
+            const std::vector<AdminCall> batch(
+                reads.begin() + static_cast<std::ptrdiff_t>(from),
+                reads.begin() + static_cast<std::ptrdiff_t>(std::min(reads.size(), from + kBatch)));
+            for (const Json& account : AdminAll(batch)) {
+                for (const Json& e : account.value("ledger", Json::array())) {
+                    const std::string kind = e.value("kind", "");
+                    const int d = std::clamp(dayOf(e), 0, opt_.days - 1);
+                    if (std::find(VoucherSources().begin(), VoucherSources().end(), kind) !=
+                        VoucherSources().end()) {
+                        days[static_cast<std::size_t>(d)].vouchers[kind] += e.value("amount", 0);
+                        credited += e.value("amount", std::int64_t{0});
+                    }
+                    if (kind == "impression") {
+                        ++days[static_cast<std::size_t>(d)].adsWatched;
+                    }
                 }
-                if (kind == "impression") {
-                    ++days[static_cast<std::size_t>(d)].adsWatched;
+                for (const Json& payout : account.value("payouts", Json::array())) {
+                    const int d = std::clamp(dayOf(payout), 0, opt_.days - 1);
+                    days[static_cast<std::size_t>(d)].payoutsRequested +=
+                        payout.value("amount", 0.0);
                 }
-            }
-            for (const Json& payout : account.value("payouts", Json::array())) {
-                const int d = std::clamp(dayOf(payout), 0, opt_.days - 1);
-                days[static_cast<std::size_t>(d)].payoutsRequested += payout.value("amount", 0.0);
-            }
-            for (auto& b : CheckAccount(account)) {
-                breaches.push_back(std::move(b));
+                for (auto& b : CheckAccount(account)) {
+                    breaches.push_back(std::move(b));
+                }
             }
         }
         const Json totals = Admin("GET", "/totals");
-        rusage children{};
-        getrusage(RUSAGE_CHILDREN, &children);
-        const double cpu =
-            static_cast<double>(children.ru_utime.tv_sec + children.ru_stime.tv_sec) +
-            static_cast<double>(children.ru_utime.tv_usec + children.ru_stime.tv_usec) / 1e6;
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
         std::int64_t playerDays = 0;
@@ -704,12 +837,9 @@ int Simulation::Run() {
         std::ofstream(fs::path(opt_.out) / "report.html")
             << HtmlReport(days, opt_.players, summary);
         std::ofstream(fs::path(opt_.out) / "summary.json") << summary.dump(2) << '\n';
-        std::fprintf(stderr,
-                     "simulate: %lld player-days in %.1f s wall, %.1f s CPU in the players and "
-                     "backend (%.2f player-days per CPU second); backend balanced: %s\n",
-                     static_cast<long long>(playerDays), wall, cpu,
-                     cpu > 0 ? static_cast<double>(playerDays) / cpu : 0.0,
-                     totals.value("balanced", false) ? "yes" : "no");
+        timing = [this, playerDays, wall, balanced = totals.value("balanced", false)] {
+            PrintTiming(playerDays, wall, balanced);
+        };
         for (const auto& f : failures_) {
             std::fprintf(stderr, "simulate: %s\n", f.c_str());
         }
@@ -727,7 +857,31 @@ int Simulation::Run() {
         status = 1;
     }
     StopBackend();
+    if (timing) {
+        timing();
+    }
     return status;
+}
+
+// What the run cost: the sessions, the backend (once it has stopped) and the simulator itself.
+void Simulation::PrintTiming(std::int64_t playerDays, double wall, bool balanced) const {
+    rusage self{};
+    getrusage(RUSAGE_SELF, &self);
+    const double own = CpuSeconds(self);
+    const double cpu = sessionsCpu_ + backendCpu_ + own;
+    std::fprintf(stderr,
+                 "simulate: %lld player-days in %.1f s wall; CPU %.1f s (sessions %.1f, backend "
+                 "%.1f, simulator %.1f): %.2f player-days per CPU second; backend balanced: %s\n",
+                 static_cast<long long>(playerDays), wall, cpu, sessionsCpu_, backendCpu_, own,
+                 cpu > 0 ? static_cast<double>(playerDays) / cpu : 0.0, balanced ? "yes" : "no");
+    if (!sessionRssKb_.empty()) {
+        std::fprintf(stderr,
+                     "simulate: largest session %.1f MB on day 1, %.1f MB on day %zu; simulator "
+                     "%.1f MB\n",
+                     static_cast<double>(sessionRssKb_.front()) / 1024.0,
+                     static_cast<double>(sessionRssKb_.back()) / 1024.0, sessionRssKb_.size(),
+                     static_cast<double>(self.ru_maxrss) / 1024.0);
+    }
 }
 
 }  // namespace
