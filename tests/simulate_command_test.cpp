@@ -154,6 +154,13 @@ TEST_F(SimulateCommandTest, TheReportAgreesWithTheBackendAndTheSameSeedGivesTheS
         ++charts;
     }
     EXPECT_EQ(charts, 4u);
+    // Axis labels fit the chart's left margin (about six characters of 11 px text).
+    const std::string anchor = "text-anchor=\"end\">";
+    for (auto at = html.find(anchor); at != std::string::npos; at = html.find(anchor, at + 1)) {
+        const auto from = at + anchor.size();
+        const std::string label = html.substr(from, html.find('<', from) - from);
+        EXPECT_LE(label.size(), 6u) << label;
+    }
     EXPECT_EQ(html.find("<script"), std::string::npos) << "self-contained, nothing fetched";
 
     testing::BackendProcess second((dir_.path() / "b.db").string(), "com.prizewheel.game");
@@ -244,11 +251,11 @@ TEST_F(SimulateCommandTest, ABackendOnPostgresqlKeepsTheFleetsMoney) {
     const Json summary = Json::parse(testing::ReadBytes(out / "summary.json"));
     pqxx::connection conn(db.url());
     pqxx::nontransaction tx(conn);
-    EXPECT_EQ(tx.query_value<int>("SELECT count(*) FROM users"), 3);
-    EXPECT_EQ(
-        tx.query_value<std::int64_t>("SELECT coalesce(sum(amount), 0) FROM ledger WHERE kind IN "
-                                     "('welcome_bonus', 'impression', 'playtime')"),
-        summary["credited"].get<std::int64_t>());
+    EXPECT_EQ(tx.exec1("SELECT count(*) FROM users")[0].as<int>(), 3);
+    EXPECT_EQ(tx.exec1("SELECT coalesce(sum(amount), 0) FROM ledger WHERE kind IN "
+                       "('welcome_bonus', 'impression', 'playtime')")[0]
+                  .as<std::int64_t>(),
+              summary["credited"].get<std::int64_t>());
     EXPECT_GT(summary["credited"].get<std::int64_t>(), 0) << "the tappers' offerwall playtime";
 }
 

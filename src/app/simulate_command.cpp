@@ -96,6 +96,7 @@ struct Player {
     std::int64_t spinsToday = 0;
     double coinsToday = 0;
     std::int64_t superWinsToday = 0;
+    std::int64_t payoutsShown = 0;  // over the whole run
 };
 
 // What the game's JSON lines said about one session.
@@ -105,6 +106,7 @@ struct SessionResult {
     double coinsSpent = 0;
     std::int64_t levelups = 0;
     std::int64_t superWins = 0;
+    std::int64_t payouts = 0;  // claims the game told the player went through
     int tier = -1;
     std::string userId;
     bool ended = false;
@@ -135,6 +137,8 @@ SessionResult ReadSession(const std::string& text) {
             ++r.superWins;
         } else if (event == "slots" && j.value("paidWith", "") == "coins") {
             r.coinsSpent += j.value("price", 0.0);
+        } else if (event == "payout" && j.value("result", Json()) == "PayoutSuccessfull") {
+            ++r.payouts;
         } else if (event == "end") {
             r.ended = true;
             r.userId = j.value("userId", "");
@@ -215,6 +219,7 @@ class Simulation {
     void Progress(int day);
     void SettlePayouts(int day, std::vector<DayStats>& days);
     void WriteDayFile(int day) const;
+    std::int64_t ReadAccounts(std::vector<DayStats>& days, std::vector<MoneyBreach>& breaches);
     void PrintTiming(std::int64_t playerDays, double wall, bool balanced) const;
 
     SimulateOptions opt_;
@@ -233,6 +238,7 @@ class Simulation {
     double sessionsCpu_ = 0, backendCpu_ = 0;
     // The largest session process of each day, in kB: a worker's memory, day by day.
     std::vector<long> sessionRssKb_;
+    long backendRssKb_ = 0;
 };
 
 void Simulation::PrepareOutput() {
@@ -346,6 +352,7 @@ void Simulation::StopBackend() {
         rusage usage{};
         wait4(server_, &status, 0, &usage);
         backendCpu_ += CpuSeconds(usage);
+        backendRssKb_ = usage.ru_maxrss;
         server_ = -1;
     }
 }
@@ -615,6 +622,7 @@ void Simulation::RunSlot(int day, int slot, DayStats& stats) {
         p.spinsToday += r.spins;
         p.coinsToday += r.coinsEarned;
         p.superWinsToday += r.superWins;
+        p.payoutsShown += r.payouts;
         if (r.tier >= 0) {
             p.tier = r.tier;
         }
@@ -635,6 +643,7 @@ void Simulation::SettlePayouts(int day, std::vector<DayStats>& days) {
     }
     std::vector<AdminCall> pays;
     std::vector<double> amounts;
+    DayStats& today = days[static_cast<std::size_t>(day)];
     for (const Json& account : AdminAll(reads)) {
         for (const Json& payout : account.value("payouts", Json::array())) {
             if (payout.value("status", "") == "pending") {
@@ -646,8 +655,71 @@ void Simulation::SettlePayouts(int day, std::vector<DayStats>& days) {
     }
     AdminAll(pays);
     for (const double amount : amounts) {
-        days[static_cast<std::size_t>(day)].payoutsPaid += amount;
+        today.payoutsPaid += amount;
+        ++today.payoutsPaidCount;
     }
+}
+
+// The backend's view of every account: the vouchers and payouts by day, and the money check.
+// Returns the vouchers credited.
+std::int64_t Simulation::ReadAccounts(std::vector<DayStats>& days,
+                                      std::vector<MoneyBreach>& breaches) {
+    const auto dayOf = [&](const Json& entry) {
+        const auto at = DateTime::ParseIso8601(entry.value("createdAt", ""));
+        const int d = at ? static_cast<int>((at->Date() - start_).TotalSeconds() / 86400.0) : 0;
+        return static_cast<std::size_t>(std::clamp(d, 0, opt_.days - 1));
+    };
+    std::vector<const Player*> known;
+    for (const auto& p : players_) {
+        if (!p.userId.empty()) {
+            known.push_back(&p);
+        }
+    }
+    std::int64_t credited = 0;
+    // A few dozen accounts at a time: a long run's ledgers need not all be held at once.
+    constexpr std::size_t kBatch = 64;
+    for (std::size_t from = 0; from < known.size(); from += kBatch) {
+        const std::size_t to = std::min(known.size(), from + kBatch);
+        std::vector<AdminCall> reads;
+        for (std::size_t i = from; i < to; ++i) {
+            reads.push_back({"GET", "/users/" + known[i]->userId, nullptr});
+        }
+        const std::vector<Json> accounts = AdminAll(reads);
+        for (std::size_t i = from; i < to; ++i) {
+            const Json& account = accounts[i - from];
+            const Player& player = *known[i];
+            for (const Json& e : account.value("ledger", Json::array())) {
+                const std::string kind = e.value("kind", "");
+                DayStats& day = days[dayOf(e)];
+                if (std::find(VoucherSources().begin(), VoucherSources().end(), kind) !=
+                    VoucherSources().end()) {
+                    day.vouchers[kind] += e.value("amount", 0);
+                    credited += e.value("amount", std::int64_t{0});
+                }
+                if (kind == "impression") {
+                    ++day.adsWatched;
+                }
+            }
+            const Json payouts = account.value("payouts", Json::array());
+            for (const Json& payout : payouts) {
+                DayStats& day = days[dayOf(payout)];
+                day.payoutsRequested += payout.value("amount", 0.0);
+                ++day.payoutsRequestedCount;
+            }
+            for (auto& b : CheckAccount(account)) {
+                breaches.push_back(std::move(b));
+            }
+            // What the game told the player must be what the backend booked.
+            if (static_cast<std::int64_t>(payouts.size()) != player.payoutsShown) {
+                breaches.push_back({player.userId,
+                                    "the game showed " + std::to_string(player.payoutsShown) +
+                                        " payouts made, the backend holds " +
+                                        std::to_string(payouts.size()),
+                                    payouts});
+            }
+        }
+    }
+    return credited;
 }
 
 // One row per player: who played how much that day (written as the day ends).
@@ -771,52 +843,8 @@ int Simulation::Run() {
         }
         std::fputc('\n', stderr);
 
-        // The backend's view of every account: the vouchers and payouts by day, and the check.
-        const DateTime epoch = start_;
-        const auto dayOf = [&](const Json& entry) {
-            const auto at = DateTime::ParseIso8601(entry.value("createdAt", ""));
-            if (!at) {
-                return -1;
-            }
-            return static_cast<int>((at->Date() - epoch).TotalSeconds() / 86400.0);
-        };
         std::vector<MoneyBreach> breaches;
-        std::int64_t credited = 0;
-        std::vector<AdminCall> reads;
-        for (const auto& p : players_) {
-            if (!p.userId.empty()) {
-                reads.push_back({"GET", "/users/" + p.userId, nullptr});
-            }
-        }
-        // A few dozen accounts at a time: a long run's ledgers need not all be held at once.
-        constexpr std::size_t kBatch = 64;
-        for (std::size_t from = 0; from < reads.size(); from += kBatch) {
-            const std::vector<AdminCall> batch(
-                reads.begin() + static_cast<std::ptrdiff_t>(from),
-                reads.begin() + static_cast<std::ptrdiff_t>(std::min(reads.size(), from + kBatch)));
-            for (const Json& account : AdminAll(batch)) {
-                for (const Json& e : account.value("ledger", Json::array())) {
-                    const std::string kind = e.value("kind", "");
-                    const int d = std::clamp(dayOf(e), 0, opt_.days - 1);
-                    if (std::find(VoucherSources().begin(), VoucherSources().end(), kind) !=
-                        VoucherSources().end()) {
-                        days[static_cast<std::size_t>(d)].vouchers[kind] += e.value("amount", 0);
-                        credited += e.value("amount", std::int64_t{0});
-                    }
-                    if (kind == "impression") {
-                        ++days[static_cast<std::size_t>(d)].adsWatched;
-                    }
-                }
-                for (const Json& payout : account.value("payouts", Json::array())) {
-                    const int d = std::clamp(dayOf(payout), 0, opt_.days - 1);
-                    days[static_cast<std::size_t>(d)].payoutsRequested +=
-                        payout.value("amount", 0.0);
-                }
-                for (auto& b : CheckAccount(account)) {
-                    breaches.push_back(std::move(b));
-                }
-            }
-        }
+        const std::int64_t credited = ReadAccounts(days, breaches);
         const Json totals = Admin("GET", "/totals");
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
@@ -874,14 +902,17 @@ void Simulation::PrintTiming(std::int64_t playerDays, double wall, bool balanced
                  "%.1f, simulator %.1f): %.2f player-days per CPU second; backend balanced: %s\n",
                  static_cast<long long>(playerDays), wall, cpu, sessionsCpu_, backendCpu_, own,
                  cpu > 0 ? static_cast<double>(playerDays) / cpu : 0.0, balanced ? "yes" : "no");
-    if (!sessionRssKb_.empty()) {
-        std::fprintf(stderr,
-                     "simulate: largest session %.1f MB on day 1, %.1f MB on day %zu; simulator "
-                     "%.1f MB\n",
-                     static_cast<double>(sessionRssKb_.front()) / 1024.0,
-                     static_cast<double>(sessionRssKb_.back()) / 1024.0, sessionRssKb_.size(),
-                     static_cast<double>(self.ru_maxrss) / 1024.0);
+    // The largest session of each day: flat when no worker's memory grows with the days.
+    std::string perDay;
+    for (const long kb : sessionRssKb_) {
+        char mb[16];
+        std::snprintf(mb, sizeof mb, " %.1f", static_cast<double>(kb) / 1024.0);
+        perDay += mb;
     }
+    std::fprintf(stderr,
+                 "simulate: largest session by day (MB):%s; simulator %.1f MB, backend %.1f MB\n",
+                 perDay.c_str(), static_cast<double>(self.ru_maxrss) / 1024.0,
+                 static_cast<double>(backendRssKb_) / 1024.0);
 }
 
 }  // namespace
