@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -97,6 +98,7 @@ struct Player {
     double coinsToday = 0;
     std::int64_t superWinsToday = 0;
     std::int64_t payoutsShown = 0;  // over the whole run
+    std::int64_t claimsToday = 0;
 };
 
 // What the game's JSON lines said about one session.
@@ -106,6 +108,7 @@ struct SessionResult {
     double coinsSpent = 0;
     std::int64_t levelups = 0;
     std::int64_t superWins = 0;
+    std::int64_t claims = 0;   // claims tried
     std::int64_t payouts = 0;  // claims the game told the player went through
     int tier = -1;
     std::string userId;
@@ -137,8 +140,9 @@ SessionResult ReadSession(const std::string& text) {
             ++r.superWins;
         } else if (event == "slots" && j.value("paidWith", "") == "coins") {
             r.coinsSpent += j.value("price", 0.0);
-        } else if (event == "payout" && j.value("result", Json()) == "PayoutSuccessfull") {
-            ++r.payouts;
+        } else if (event == "payout") {
+            ++r.claims;
+            r.payouts += j.value("result", Json()) == "PayoutSuccessfull" ? 1 : 0;
         } else if (event == "end") {
             r.ended = true;
             r.userId = j.value("userId", "");
@@ -160,7 +164,19 @@ struct Session {
     int fd = -1;
     std::string out;
     Player* player = nullptr;
+    long peakKb = 0;  // the process's peak resident memory, as last read while it ran
 };
+
+// A running process's peak resident memory in kB (0 when it is gone).
+long PeakRssKb(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+        }
+    }
+    return 0;
+}
 
 pid_t Spawn(const std::vector<std::string>& args, int outFd, const std::string& errFile) {
     posix_spawn_file_actions_t actions;
@@ -239,6 +255,7 @@ class Simulation {
     // The largest session process of each day, in kB: a worker's memory, day by day.
     std::vector<long> sessionRssKb_;
     long backendRssKb_ = 0;
+    std::vector<long> selfRssKb_;  // the simulator's own peak at the end of each day
 };
 
 void Simulation::PrepareOutput() {
@@ -580,6 +597,7 @@ void Simulation::RunSlot(int day, int slot, DayStats& stats) {
             const ssize_t n = read(s.fd, buffer, sizeof buffer);
             if (n > 0) {
                 s.out.append(buffer, static_cast<std::size_t>(n));
+                s.peakKb = std::max(s.peakKb, PeakRssKb(s.pid));
                 ++i;
                 continue;
             }
@@ -591,8 +609,9 @@ void Simulation::RunSlot(int day, int slot, DayStats& stats) {
             if (sessionRssKb_.size() <= static_cast<std::size_t>(day)) {
                 sessionRssKb_.resize(static_cast<std::size_t>(day) + 1, 0);
             }
+            // Not the child's ru_maxrss: that starts from the simulator's own peak at the spawn.
             sessionRssKb_[static_cast<std::size_t>(day)] =
-                std::max(sessionRssKb_[static_cast<std::size_t>(day)], usage.ru_maxrss);
+                std::max(sessionRssKb_[static_cast<std::size_t>(day)], s.peakKb);
             SessionResult r = ReadSession(s.out);
             if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !r.ended) {
                 failures_.push_back("player " + std::to_string(s.player->index) + " day " +
@@ -623,6 +642,7 @@ void Simulation::RunSlot(int day, int slot, DayStats& stats) {
         p.coinsToday += r.coinsEarned;
         p.superWinsToday += r.superWins;
         p.payoutsShown += r.payouts;
+        p.claimsToday += r.claims;
         if (r.tier >= 0) {
             p.tier = r.tier;
         }
@@ -634,22 +654,29 @@ void Simulation::RunSlot(int day, int slot, DayStats& stats) {
 
 // The simulator is the payout provider too: what players requested today is paid at its end.
 void Simulation::SettlePayouts(int day, std::vector<DayStats>& days) {
-    // Only a player who played today can have asked for a payout today.
+    // Only a player whose game tried a claim today can have asked for a payout today.
     std::vector<AdminCall> reads;
     for (const auto& p : players_) {
-        if (!p.userId.empty() && p.kind->claims && p.sessionsToday > 0) {
+        if (!p.userId.empty() && p.claimsToday > 0) {
             reads.push_back({"GET", "/users/" + p.userId, nullptr});
         }
     }
     std::vector<AdminCall> pays;
     std::vector<double> amounts;
     DayStats& today = days[static_cast<std::size_t>(day)];
-    for (const Json& account : AdminAll(reads)) {
-        for (const Json& payout : account.value("payouts", Json::array())) {
-            if (payout.value("status", "") == "pending") {
-                pays.push_back({"POST", "/payouts/" + payout.value("id", "") + "/status",
-                                Json{{"status", "paid"}}});
-                amounts.push_back(payout.value("amount", 0.0));
+    // A few dozen accounts at a time: their ledgers grow with the days.
+    constexpr std::size_t kBatch = 64;
+    for (std::size_t from = 0; from < reads.size(); from += kBatch) {
+        const auto first = reads.begin() + static_cast<std::ptrdiff_t>(from);
+        const std::vector<AdminCall> batch(
+            first, first + static_cast<std::ptrdiff_t>(std::min(kBatch, reads.size() - from)));
+        for (const Json& account : AdminAll(batch)) {
+            for (const Json& payout : account.value("payouts", Json::array())) {
+                if (payout.value("status", "") == "pending") {
+                    pays.push_back({"POST", "/payouts/" + payout.value("id", "") + "/status",
+                                    Json{{"status", "paid"}}});
+                    amounts.push_back(payout.value("amount", 0.0));
+                }
             }
         }
     }
@@ -813,6 +840,7 @@ int Simulation::Run() {
                 p.spinsToday = 0;
                 p.coinsToday = 0;
                 p.superWinsToday = 0;
+                p.claimsToday = 0;
                 // What the offerwall provider reports for yesterday's play shows up today.
                 if (p.active && p.kind->offerwallUnits > 0 && !p.userId.empty()) {
                     playtime.push_back({"POST", "/users/" + p.userId + "/playtime",
@@ -830,6 +858,9 @@ int Simulation::Run() {
             }
             SettlePayouts(d, days);
             WriteDayFile(d);
+            rusage self{};
+            getrusage(RUSAGE_SELF, &self);
+            selfRssKb_.push_back(self.ru_maxrss);
             for (auto& p : players_) {
                 if (!p.active) {
                     continue;
@@ -902,17 +933,20 @@ void Simulation::PrintTiming(std::int64_t playerDays, double wall, bool balanced
                  "%.1f, simulator %.1f): %.2f player-days per CPU second; backend balanced: %s\n",
                  static_cast<long long>(playerDays), wall, cpu, sessionsCpu_, backendCpu_, own,
                  cpu > 0 ? static_cast<double>(playerDays) / cpu : 0.0, balanced ? "yes" : "no");
-    // The largest session of each day: flat when no worker's memory grows with the days.
-    std::string perDay;
-    for (const long kb : sessionRssKb_) {
-        char mb[16];
-        std::snprintf(mb, sizeof mb, " %.1f", static_cast<double>(kb) / 1024.0);
-        perDay += mb;
-    }
-    std::fprintf(stderr,
-                 "simulate: largest session by day (MB):%s; simulator %.1f MB, backend %.1f MB\n",
-                 perDay.c_str(), static_cast<double>(self.ru_maxrss) / 1024.0,
-                 static_cast<double>(backendRssKb_) / 1024.0);
+    // The largest session of each day and the simulator's own peak: flat when no process's
+    // memory grows with the days.
+    const auto list = [](const std::vector<long>& kb) {
+        std::string out;
+        for (const long k : kb) {
+            char mb[16];
+            std::snprintf(mb, sizeof mb, " %.1f", static_cast<double>(k) / 1024.0);
+            out += mb;
+        }
+        return out;
+    };
+    std::fprintf(stderr, "simulate: largest session by day (MB):%s\n", list(sessionRssKb_).c_str());
+    std::fprintf(stderr, "simulate: simulator by day (MB):%s; backend %.1f MB\n",
+                 list(selfRssKb_).c_str(), static_cast<double>(backendRssKb_) / 1024.0);
 }
 
 }  // namespace
