@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/game_scenes.h"
+#include "cards/prize_progress.h"
 #include "core/runtime_scene_manager.h"
 #include "persistence/save_manager.h"
 #include "slots/lucky_slots_machine.h"
@@ -128,6 +129,26 @@ TEST_F(MainMenuInputTest, EveryButtonOfTheSlotsScreenCanBePressed) {
     for (Button* b :
          {machine->spinButton.get(), machine->secondSpinButton.get(), machine->closeButton.get()}) {
         EXPECT_TRUE(host().CanPress(b->gameObject())) << b->gameObject().Path();
+    }
+}
+
+TEST_F(MainMenuInputTest, TheBonusMeterOfThePayoutsScreenCanBePressed) {
+    HostObject* entry = nullptr;
+    for (FeatureButton* button : canvas_->GetComponentsInChildren<FeatureButton>()) {
+        if (button->index == ScreenEnum::Payouts) {
+            entry = &button->gameObject();
+        }
+    }
+    ASSERT_NE(entry, nullptr);
+    host().Click(*entry);
+    host().RunFor(2);
+    ASSERT_EQ(WindowFactory::instance()->lastActiveScreen, ScreenEnum::Payouts);
+    auto* meter = canvas_->GetComponentInChildren<PrizeProgress>();
+    ASSERT_NE(meter, nullptr);
+    ASSERT_TRUE(meter->watchButton->interactable);
+    EXPECT_TRUE(host().CanPress(meter->watchButton->gameObject()));
+    for (FeatureButton* button : canvas_->GetComponentsInChildren<FeatureButton>()) {
+        EXPECT_TRUE(host().CanPress(button->gameObject())) << button->gameObject().Path();
     }
 }
 
