@@ -9,17 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "app/game_scenes.h"
 #include "cards/levelup_popup_behaviour.h"
 #include "cards/prize_progress.h"
 #include "cards/victory_popup_double_behaviour.h"
-#include "core/runtime_scene_manager.h"
+#include "main_menu_fixture.h"
 #include "monetization/ads_manager.h"
 #include "persistence/lucky_slots_save_manager.h"
 #include "persistence/lucky_spin_save_manager.h"
-#include "persistence/save_manager.h"
 #include "slots/lucky_slots_machine.h"
-#include "testing/host_fixture.h"
 #include "testing/service_fakes.h"
 #include "ui/popup_factory.h"
 #include "ui/simple_popup_behaviour.h"
@@ -42,35 +39,24 @@ const Placement kPlacements[] = {{"double_reward", ScreenEnum::Cards},
                                  {"lucky_slots", ScreenEnum::LuckySlots},
                                  {"bonus_progress", ScreenEnum::Payouts}};
 
-class AdOffersTest : public testing::HostFixture,
+class AdOffersTest : public testing::MainMenuFixture,
                      public ::testing::WithParamInterface<std::tuple<Placement, Viewer>> {
   protected:
     static constexpr double kVideo = 10;
 
     void SetUp() override {
-        HostFixture::SetUp();
+        MainMenuFixture::SetUp();
         tracking_ = std::make_unique<testing::RecordingTracking>();
         tracking_->mediationReady = true;
         SdkScenario::Ads ads;
         ads.videoSeconds = kVideo;
         host().scriptedAdMediation().SetScenario(ads);
-        SaveManager::isOnline = false;
-        SaveManager::SetLocalCypher("ad offers test, not a secret");
-        loop().RegisterScene(static_cast<int>(SceneIndex::Preloader), &app::BuildPreloader);
-        loop().RegisterScene(static_cast<int>(SceneIndex::MainMenu), &app::BuildMainMenu);
-        loop().LoadScene(static_cast<int>(SceneIndex::Preloader));
-        ASSERT_TRUE(host().RunUntil(&app::ServicesReady, 120));
-        RuntimeSceneManager::instance()->Push(SceneIndex::MainMenu);
-        ASSERT_TRUE(host().RunUntil(
-            [] {
-                auto* wheel = dynamic_cast<LuckySpinningWheel*>(SpinningWheel::instance());
-                return wheel != nullptr && wheel->initialized() && PopupFactory::exists() &&
-                       AdsManager::exists() && AdsManager::instance()->callbacksRegistered();
-            },
-            60));
-        host().RunFor(2);
-        canvas_ = loop().Find("Canvas");
-        ASSERT_NE(canvas_, nullptr);
+        StartMainMenu("ad offers test, not a secret", [] {
+            return AdsManager::exists() && AdsManager::instance()->callbacksRegistered();
+        });
+        if (HasFatalFailure()) {
+            return;
+        }
         PopupFactory::instance()->PopupOpened.Register(this, &AdOffersTest::OnPopupOpened);
     }
     void OnPopupOpened(BasePopup* popup) {
@@ -81,7 +67,7 @@ class AdOffersTest : public testing::HostFixture,
     }
     void TearDown() override {
         tracking_.reset();
-        HostFixture::TearDown();
+        MainMenuFixture::TearDown();
     }
 
     // Presses the confirming button of every popup on screen, newest first.
@@ -119,15 +105,11 @@ class AdOffersTest : public testing::HostFixture,
         }
     }
     void Open(ScreenEnum screen) {
-        for (FeatureButton* button : canvas_->GetComponentsInChildren<FeatureButton>(true)) {
-            if (button->index == screen) {
-                ASSERT_TRUE(host().RunUntil([&] { return !SpinningWheel::isWheelSpinning; }, 30));
-                host().Click(button->gameObject());
-                host().RunFor(1);
-                return;
-            }
-        }
-        FAIL() << "no feature button";
+        HostObject* entry = FeatureEntry(screen);
+        ASSERT_NE(entry, nullptr);
+        ASSERT_TRUE(host().RunUntil([] { return !SpinningWheel::isWheelSpinning; }, 30));
+        host().Click(*entry);
+        host().RunFor(1);
     }
     // Brings the placement's offer on screen and yields its button once a finger can press it.
     Button* Offer(const Placement& placement) {
@@ -187,7 +169,6 @@ class AdOffersTest : public testing::HostFixture,
     void Settle() { host().RunFor(kVideo + 15); }
 
     std::unique_ptr<testing::RecordingTracking> tracking_;
-    HostObject* canvas_ = nullptr;
     int doubled_ = 0;
 };
 

@@ -137,9 +137,11 @@ TEST_F(TrackingFixture, OneRewardNotificationOfTheMediationSdkIsAShowAndAFinish)
     EXPECT_EQ(events[before + 1].line["event_data"]["ad_network"], "netA");
     EXPECT_EQ(events[before + 2].name, "ad.click.user");
     EXPECT_EQ(events[before + 2].line["event_data"]["ad_placement"], "bonus");
-    // Switched off, the manager listens no more.
+    // Switched off, the manager listens no more; the adapter it handed the attribution service
+    // keeps feeding that service its impressions.
+    const std::size_t listening = ads.listeners();
     tracking().gameObject().SetActive(false);
-    EXPECT_EQ(ads.listeners(), 0u);
+    EXPECT_EQ(ads.listeners(), listening - 1);
 }
 
 class TrackingAssignedIdTest : public TrackingFixture {

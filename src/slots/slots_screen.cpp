@@ -126,7 +126,7 @@ SlotsScreen BuildSlotsScreen(FrameLoop& loop, HostObject& panel, const SlotsLayo
     // Between the two: a free spin for watching a rewarded video.
     HostObject& adObject = loop.CreateObject("AdSpinButton", &machineObject);
     Place(adObject, {0, -570}, {300, 150});
-    adObject.AddComponent<Image>().sprite = "slots_ad_button";
+    adObject.AddComponent<Image>().sprite = "button";
     Button& ad = adObject.AddComponent<Button>();
     AddLabel(loop, "Label", adObject, "Watch ad\nto spin");
     OnClick(ad, ref, [](LuckySlotsMachine& m) { m.Spin(static_cast<int>(SpinMode::needOnlyAds)); });

@@ -139,7 +139,7 @@ WheelScreen BuildWheelScreen(FrameLoop& loop, HostObject& parent, const WheelLay
     HostObject& adObject = Child(loop, "AdSpinButton", wheelObject);
     adObject.rect().anchoredPosition = {380, -kWheelRadius - 160};
     adObject.rect().sizeDelta = {300, 150};
-    adObject.AddComponent<Image>().sprite = "ad_spin_button";
+    adObject.AddComponent<Image>().sprite = "button";
     Button& adButton = adObject.AddComponent<Button>();
     Label& adText = AddLabel(loop, "Label", adObject, "Watch ad\nto spin");
     wheel.secondSpinButton = &adButton;
