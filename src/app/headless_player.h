@@ -15,6 +15,7 @@
 
 namespace pw {
 class LuckySlotsMachine;
+class PrizeCardVisualItem;
 }  // namespace pw
 
 namespace pw::app {
@@ -93,6 +94,7 @@ class HeadlessPlayer {
     bool WaitForCards();
     // Opens the payouts screen, reveals the next card and claims each one the wallet covers.
     void ClaimPrizes();
+    bool TapCardButton(PrizeCardVisualItem& item, const std::string& name);
     bool PlaySlots(std::string* why);
     // The ad offers that stand on screen: the wheel's and the slots' ad spins, the bonus meter.
     bool WheelAdSpinOffered() const;

@@ -233,6 +233,12 @@ PayoutsScreen BuildPayoutsScreen(FrameLoop& loop, HostObject& parent) {
     screen.strip->scrollbar = &scrollbar;
     screen.strip->itemTemplate = BuildPrizeCardVisualItem;
     screen.strip->emptyTemplate = BuildPrizeCardVisualItemEmpty;
+    scrollbar.onValueChanged.AddListener(
+        [strip = ComponentRef<PrizeCardVisualContainer>(screen.strip)](float value) {
+            if (PrizeCardVisualContainer* s = strip.get()) {
+                s->ScrollTo(value);
+            }
+        });
 
     HostObject& meterObject = Part(root, "PrizeProgress", {0, -500}, {1000, 400});
     PrizeProgress& meter = meterObject.AddComponent<PrizeProgress>();
