@@ -319,6 +319,10 @@ HeadlessPlayer::~HeadlessPlayer() {
     host_.reset();
 }
 
+std::int64_t HeadlessPlayer::OfferwallVouchersPaid() const {
+    return onlineReporter_ != nullptr ? onlineReporter_->offerwallVouchers : 0;
+}
+
 int HeadlessPlayer::spinsPlayed() const {
     return reporter_ ? reporter_->spins : 0;
 }
@@ -410,6 +414,9 @@ bool HeadlessPlayer::Start(std::string* why) {
     reporter_->NotePrizes();
     reporter_->Listen(*PopupFactory::instance());
     StartShellReports();
+    if (SaveManager::isOnline && options_.onboarding) {
+        return WalkOnboarding(why);
+    }
     if (SaveManager::isOnline && options_.offerwallMinutes > 0) {
         return VisitOfferwall(why);
     }
@@ -422,6 +429,9 @@ bool HeadlessPlayer::StartOnline(std::string* why) {
     ScriptedOfferwall& offerwall = host_->scriptedOfferwall();
     OfferwallScenario scenario = offerwall.scenario();
     scenario.playMinutes = options_.offerwallMinutes;
+    if (options_.onboarding) {
+        PrepareOnboarding(scenario);
+    }
     offerwall.SetScenario(scenario);
     if (!options_.adminToken.empty()) {
         offerwall.SetBooker(OperatorApiBooker(settings_.backendHost, options_.adminToken));

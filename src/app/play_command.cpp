@@ -97,6 +97,9 @@ void Run(PlayOptions opt) {
     if (opt.offline && opt.claim) {
         Fail("play: --claim needs the online game (payouts go through the backend)");
     }
+    if (opt.offline && opt.onboarding) {
+        Fail("play: --onboarding needs the online game (its rewards are vouchers)");
+    }
     CheckSaveFolder(opt.saveDir);
     const LogToStderr echo;
     ChildProcess backend;
@@ -132,6 +135,13 @@ void AddClaimOptions(CLI::App& cmd, PlayOptions& opt) {
     cmd.add_option("--paypal", opt.paypal, "The PayPal login: approve, decline or close")
         ->capture_default_str()
         ->check(CLI::IsMember({"approve", "decline", "close"}));
+}
+
+void AddOnboardingOption(CLI::App& cmd, PlayOptions& opt) {
+    cmd.add_flag("--onboarding", opt.onboarding,
+                 "Online: walk the offerwall onboarding after the splash (grant the permission, "
+                 "play --offerwall-minutes in the offerwall, 10 by default, claim the bonus), "
+                 "printing an onboarding line per step");
 }
 
 }  // namespace
@@ -179,6 +189,7 @@ void AddPlayCommand(CLI::App& root) {
         ->capture_default_str();
     AddSessionOptions(*cmd, *opt);
     AddClaimOptions(*cmd, *opt);
+    AddOnboardingOption(*cmd, *opt);
     cmd->callback([opt] {
         for (double t : opt->pauseAt) {
             if (!(t >= 0)) {

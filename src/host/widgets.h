@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include "host/host_object.h"
 
 namespace pw {
+
+struct Sprite;
 
 // Listeners bound by screen layouts: plain operations, called in the order they were added.
 // A component that adds one for a while keeps the id and removes just that one.
@@ -62,9 +65,14 @@ class ListenersOf {
 class Image : public Component {
   public:
     std::string sprite;
+    // A picture made at run time (a downloaded logo); drawn instead of the named sprite.
+    std::shared_ptr<const Sprite> picture;
     Color color;
     float fillAmount = 1;  // 0..1
     bool raycastTarget = true;
+    // Presses on pixels less opaque than this miss the picture (0: the whole rectangle takes
+    // them). Needs the host to know the picture's pixels.
+    float alphaHitTestMinimumThreshold = 0;
     void SetFillAmount(float f) { fillAmount = f < 0 ? 0 : (f > 1 ? 1 : f); }
 };
 
