@@ -5,11 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/game_scenes.h"
-#include "core/runtime_scene_manager.h"
-#include "persistence/save_manager.h"
+#include "cards/prize_progress.h"
+#include "main_menu_fixture.h"
 #include "slots/lucky_slots_machine.h"
-#include "testing/host_fixture.h"
 #include "ui/popup_factory.h"
 #include "ui/victory_popup_behaviour.h"
 #include "ui/window_factory.h"
@@ -19,26 +17,11 @@
 namespace pw {
 namespace {
 
-class MainMenuInputTest : public testing::HostFixture {
+class MainMenuInputTest : public testing::MainMenuFixture {
   protected:
     void SetUp() override {
-        HostFixture::SetUp();
-        SaveManager::isOnline = false;
-        SaveManager::SetLocalCypher("main menu input test, not a secret");
-        loop().RegisterScene(static_cast<int>(SceneIndex::Preloader), &app::BuildPreloader);
-        loop().RegisterScene(static_cast<int>(SceneIndex::MainMenu), &app::BuildMainMenu);
-        loop().LoadScene(static_cast<int>(SceneIndex::Preloader));
-        ASSERT_TRUE(host().RunUntil(&app::ServicesReady, 120));
-        RuntimeSceneManager::instance()->Push(SceneIndex::MainMenu);
-        ASSERT_TRUE(host().RunUntil(
-            [] {
-                auto* wheel = dynamic_cast<LuckySpinningWheel*>(SpinningWheel::instance());
-                return wheel != nullptr && wheel->initialized() && PopupFactory::exists();
-            },
-            60));
-        host().RunFor(2);
-        canvas_ = loop().Find("Canvas");
-        ASSERT_NE(canvas_, nullptr);
+        MainMenuFixture::SetUp();
+        StartMainMenu("main menu input test, not a secret");
     }
 
     // The buttons a person sees: switched on, outside the popups.
@@ -82,8 +65,6 @@ class MainMenuInputTest : public testing::HostFixture {
         }
         return nullptr;
     }
-
-    HostObject* canvas_ = nullptr;
 };
 
 TEST_F(MainMenuInputTest, EveryButtonOnTheWheelScreenCanBePressedUntilAWinCoversThem) {
@@ -111,12 +92,7 @@ TEST_F(MainMenuInputTest, EveryButtonOnTheWheelScreenCanBePressedUntilAWinCovers
 }
 
 TEST_F(MainMenuInputTest, EveryButtonOfTheSlotsScreenCanBePressed) {
-    HostObject* entry = nullptr;
-    for (FeatureButton* button : canvas_->GetComponentsInChildren<FeatureButton>()) {
-        if (button->index == ScreenEnum::LuckySlots) {
-            entry = &button->gameObject();
-        }
-    }
+    HostObject* entry = FeatureEntry(ScreenEnum::LuckySlots);
     ASSERT_NE(entry, nullptr);
     host().Click(*entry);
     auto* machine = canvas_->GetComponentInChildren<LuckySlotsMachine>(true);
@@ -128,6 +104,21 @@ TEST_F(MainMenuInputTest, EveryButtonOfTheSlotsScreenCanBePressed) {
     for (Button* b :
          {machine->spinButton.get(), machine->secondSpinButton.get(), machine->closeButton.get()}) {
         EXPECT_TRUE(host().CanPress(b->gameObject())) << b->gameObject().Path();
+    }
+}
+
+TEST_F(MainMenuInputTest, TheBonusMeterOfThePayoutsScreenCanBePressed) {
+    HostObject* entry = FeatureEntry(ScreenEnum::Payouts);
+    ASSERT_NE(entry, nullptr);
+    host().Click(*entry);
+    host().RunFor(2);
+    ASSERT_EQ(WindowFactory::instance()->lastActiveScreen, ScreenEnum::Payouts);
+    auto* meter = canvas_->GetComponentInChildren<PrizeProgress>();
+    ASSERT_NE(meter, nullptr);
+    ASSERT_TRUE(meter->watchButton->interactable);
+    EXPECT_TRUE(host().CanPress(meter->watchButton->gameObject()));
+    for (FeatureButton* button : canvas_->GetComponentsInChildren<FeatureButton>()) {
+        EXPECT_TRUE(host().CanPress(button->gameObject())) << button->gameObject().Path();
     }
 }
 

@@ -120,6 +120,11 @@ FrameRoutine TrackingManager::Startup() {
             tracking->mediationInitialized_ = true;
         }
     });
+    if (AdMediationSdk* ads = FrameLoop::Current().platform().AdMediation();
+        ads != nullptr && !impressionForwarder_) {
+        impressionForwarder_ = std::make_unique<AdImpressionForwarder>(*ads);
+        attribution->UseAdImpressionAdapter(*impressionForwarder_);
+    }
 }
 
 void TrackingManager::OnAttributionReady(AttributionResponse answer) {
