@@ -26,65 +26,15 @@
 namespace pw::app {
 
 BuildSettings LoadPlayerSettings(const PlayOptions& opt) {
-    std::string error;
-    auto settings = BuildSettings::Load(opt.settingsPath, &error);
-    if (!settings) {
-        Fail(error);
-    }
+    BuildSettings settings = opt.offline ? LoadSettingsOrFail(opt.settingsPath)
+                                         : LoadSettingsFileOrFail(opt.settingsPath);
     if (!opt.backend.empty()) {
-        // The reference backend serves the event service too.
-        settings->backendHost = opt.backend;
-        settings->analyticsHost = opt.backend;
+        PointAtBackend(settings, opt.backend);
     }
-    if (opt.offline && settings->savePassphrase.empty()) {
-        Fail(opt.settingsPath + ": \"savePassphrase\" is empty");
-    }
-    return *settings;
+    return settings;
 }
 
 namespace {
-
-// The operator token the local backend shares through the settings file; "" when absent.
-std::string AdminToken(const std::string& settingsPath) {
-    std::ifstream in(settingsPath);
-    const auto json = nlohmann::json::parse(in, nullptr, false);
-    if (!json.is_object()) {
-        return {};
-    }
-    auto it = json.find("serverAdminToken");
-    return it != json.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-// The reference backend as a child on a free loopback port, its SQLite file under the save
-// folder; it stops when the player ends.
-std::string StartBackend(ChildProcess& child, const PlayOptions& opt) {
-    namespace fs = std::filesystem;
-    const fs::path folder = fs::absolute(opt.saveDir) / "server";
-    std::error_code ec;
-    if (fs::create_directories(folder, ec); ec) {
-        Fail("play: cannot create " + folder.string() + ": " + ec.message());
-    }
-    const std::vector<std::string> args = {opt.serverBinary,
-                                           "--port",
-                                           "0",
-                                           "--host",
-                                           "127.0.0.1",
-                                           "--db",
-                                           (folder / "prizewheel.db").string(),
-                                           "--settings",
-                                           opt.settingsPath,
-                                           "--access-log",
-                                           (folder / "access.log").string()};
-    std::string url, error;
-    if (!child.Start(args, 30, &url, &error)) {
-        Fail("play: the reference backend did not start: " + error);
-    }
-    if (url.rfind("http://127.0.0.1:", 0) != 0) {
-        Fail("play: the reference backend is not on loopback: " + url);
-    }
-    Emit({{"event", "backend"}, {"url", url}, {"started", true}});
-    return url;
-}
 
 void Run(PlayOptions opt) {
     if (opt.offline && !opt.backend.empty()) {
@@ -97,7 +47,9 @@ void Run(PlayOptions opt) {
     const LogToStderr echo;
     ChildProcess backend;
     if (!opt.offline && opt.backend.empty()) {
-        opt.backend = StartBackend(backend, opt);
+        opt.backend =
+            StartReferenceBackend(backend, opt.serverBinary, opt.saveDir, opt.settingsPath, "play");
+        Emit({{"event", "backend"}, {"url", opt.backend}, {"started", true}});
     }
     if (!opt.backend.empty()) {
         opt.adminToken = AdminToken(opt.settingsPath);

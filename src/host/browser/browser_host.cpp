@@ -5,7 +5,7 @@
 #include <future>
 #include <thread>
 
-#include "host/headless/cpu_render_target.h"
+#include "host/browser/streamed_render_target.h"
 #include "host/local_device.h"
 
 namespace pw {
@@ -18,14 +18,15 @@ BrowserHost::BrowserHost(BrowserHostOptions options, SceneStream::RootFilter dra
     loop_ = std::make_unique<FrameLoop>(*this, options_.seed);
     loop_->SetTargetFrameRate(static_cast<int>(options_.frameRate));
     stream_ = std::make_unique<SceneStream>(*loop_, std::move(drawRoot));
+    links_.Attach(stream_.get());
+    const SdkScenario sdks = SdkScenario::ForDevice(deviceId_);
+    attribution_.SetScenario(sdks.attribution, sdks.advertisingId,
+                             sdks.mediationInitializedAfterSeconds);
+    push_.SetScenario(sdks.push);
+    ads_.SetScenario(sdks.ads);
     PageServer::Handlers handlers;
     handlers.input = [this](float x, float y, const std::string& event) {
-        const auto kind = event == "down"      ? FrameLoop::PointerEvent::Down
-                          : event == "release" ? FrameLoop::PointerEvent::Release
-                          : event == "up"      ? FrameLoop::PointerEvent::Up
-                                               : FrameLoop::PointerEvent::Click;
-        // The loop's own hit testing finds what lies under the point, as on a touch screen.
-        loop_->PostFromAnyThread([this, x, y, kind] { loop_->QueuePointer(Vec2{x, y}, kind); });
+        PostPointer(x, y, event);
     };
     handlers.state = [this] { return AskState(); };
     server_ =
@@ -36,6 +37,57 @@ BrowserHost::~BrowserHost() {
     // The server's threads may still post into the loop; they stop first.
     server_->Stop();
     loop_.reset();
+    links_.Attach(nullptr);
+}
+
+void PageLinks::OpenURL(const std::string& address) {
+    opened_.push_back(address);
+    if (stream_ != nullptr) {
+        stream_->AddOpen(address);
+    }
+}
+
+std::filesystem::path BrowserHost::ResourceFile(const std::string& path) const {
+    return MappedResourceFile(options_.resourceRoot, options_.resourceFolders, path);
+}
+
+void BrowserHost::PostPointer(float x, float y, const std::string& event) {
+    std::lock_guard lock(pointerMutex_);
+    if (event == "move" && !pointerQueue_.empty() && pointerQueue_.back().event == "move") {
+        pointerQueue_.back().at = {x, y};
+        return;
+    }
+    pointerQueue_.push_back({{x, y}, event});
+}
+
+void BrowserHost::FeedPointer() {
+    PagePointer p;
+    {
+        std::lock_guard lock(pointerMutex_);
+        if (pointerQueue_.empty()) {
+            return;
+        }
+        p = std::move(pointerQueue_.front());
+        pointerQueue_.pop_front();
+    }
+    // The polled pointers (what scratching reads) and the UI's hit testing (what buttons hear)
+    // see the same finger, as on a touch screen.
+    PointerInput& pointers = loop_->pointers();
+    if (p.event == "down") {
+        pointers.Press(0, p.at);
+        loop_->QueuePointer(p.at, FrameLoop::PointerEvent::Down);
+    } else if (p.event == "move") {
+        pointers.Move(0, p.at);
+    } else if (p.event == "release") {
+        pointers.Move(0, p.at);
+        pointers.Release(0);
+        loop_->QueuePointer(p.at, FrameLoop::PointerEvent::Release);
+    } else if (p.event == "up") {
+        pointers.Release(0, true);
+        loop_->QueuePointer(p.at, FrameLoop::PointerEvent::Up);
+    } else {
+        loop_->QueuePointer(p.at, FrameLoop::PointerEvent::Click);
+    }
 }
 
 bool BrowserHost::Start(std::string* why) {
@@ -59,6 +111,7 @@ std::string BrowserHost::AskState() {
 }
 
 void BrowserHost::Frame(double realDelta) {
+    FeedPointer();
     loop_->Step(realDelta);
     if (frameHook_) {
         frameHook_();
@@ -100,7 +153,7 @@ double BrowserHost::AudioClipLength(const std::string&) const {
 }
 
 std::unique_ptr<RenderTarget> BrowserHost::CreateRenderTarget(int width, int height) {
-    return std::make_unique<CpuRenderTarget>(width, height);
+    return std::make_unique<StreamedRenderTarget>(width, height);
 }
 
 std::shared_ptr<const AudioClipRequest> BrowserHost::LoadAudioClipAsync(

@@ -86,8 +86,8 @@ std::optional<PageServer::Input> PageServer::ParseInput(const std::string& body)
         return std::nullopt;
     }
     Input input{x->get<float>(), y->get<float>(), event->get<std::string>()};
-    if (input.event != "down" && input.event != "up" && input.event != "release" &&
-        input.event != "click") {
+    if (input.event != "down" && input.event != "move" && input.event != "up" &&
+        input.event != "release" && input.event != "click") {
         return std::nullopt;
     }
     return input;
@@ -193,8 +193,8 @@ bool PageServer::Start(int port) {
         if (!input) {
             res.status = 400;
             res.set_content(
-                "expected {\"id\": object id, \"e\": \"down\" | \"up\" | \"upclick\" | "
-                "\"click\"}\n",
+                "expected {\"e\": \"down\" | \"move\" | \"release\" | \"up\" | "
+                "\"click\", \"x\": number, \"y\": number}\n",
                 "text/plain");
             return;
         }

@@ -27,8 +27,9 @@ class PageServer {
   public:
     struct Handlers {
         // A pointer event from the page at a screen point (pixels, origin bottom left):
-        // {"e": "down" | "release" | "up" | "click", "x": .., "y": ..}: a press, the pointer
-        // let go there, a press given up, a whole tap. Called on a server thread.
+        // {"e": "down" | "move" | "release" | "up" | "click", "x": .., "y": ..}: a press, the
+        // held pointer dragged there, let go there, a press given up, a whole tap. Called on a
+        // server thread.
         std::function<void(float x, float y, const std::string& event)> input;
         // The game's own state as JSON, asked of the main thread; "" when it did not answer.
         std::function<std::string()> state;

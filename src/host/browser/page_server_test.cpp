@@ -83,6 +83,7 @@ TEST_F(PageServerTest, EveryRequestNeedsTheTokenInTheAddressOrTheCookie) {
 TEST_F(PageServerTest, InputIsCheckedBeforeItReachesTheGame) {
     const std::vector<std::pair<std::string, int>> cases{
         {R"({"e":"down","x":540,"y":300.5})", 204},
+        {R"({"e":"move","x":560,"y":310})", 204},
         {R"({"e":"release","x":541,"y":301})", 204},
         {R"({"e":"up","x":-3,"y":0})", 204},
         {R"({"e":"click","x":10,"y":20})", 204},
@@ -101,8 +102,8 @@ TEST_F(PageServerTest, InputIsCheckedBeforeItReachesTheGame) {
         EXPECT_EQ(res->status, status) << body;
     }
     std::lock_guard lock(mutex);
-    EXPECT_EQ(inputs, (std::vector<std::string>{"540,300:down", "541,301:release", "-3,0:up",
-                                                "10,20:click"}));
+    EXPECT_EQ(inputs, (std::vector<std::string>{"540,300:down", "560,310:move", "541,301:release",
+                                                "-3,0:up", "10,20:click"}));
 }
 
 TEST_F(PageServerTest, APageGetsTheKeyframeThenOnlyChanges) {
