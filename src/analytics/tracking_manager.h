@@ -40,7 +40,7 @@ class TrackingManager : public ServiceSingleton<TrackingManager>, public Trackin
     void TrackUserCurrencyEvent(const std::string& currencyType, std::int32_t currencyValue,
                                 std::int32_t changeValue);
     void TrackVault();
-    void TrackWallet(std::int32_t changeValue);
+    void TrackWallet(std::int32_t changeValue) override;
     void TrackVaultToWalletTransfersEvent(std::int32_t amount, VaultTransferType type) override;
     void TrackAdjoeOpened();
     void TrackFTUE1StAdJoeOfferwallPopup();

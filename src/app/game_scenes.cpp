@@ -13,6 +13,8 @@
 #include "host/widgets.h"
 #include "monetization/adjoe_manager.h"
 #include "monetization/ads_manager.h"
+#include "online/face_verification_manager.h"
+#include "online/game_payout_manager.h"
 #include "online/no_internet_listener.h"
 #include "online/online_manager.h"
 #include "online/welcome_bonus_manager.h"
@@ -64,6 +66,8 @@ void BuildPreloader(FrameLoop& loop) {
     if (SaveManager::isOnline) {
         Service<OnlineManager>(loop, "OnlineManager");
         Service<TrackingManager>(loop, "TrackingManager");
+        Service<GamePayoutManager>(loop, "GamePayoutManager");
+        Service<FaceVerificationManager>(loop, "FaceVerificationManager");
     }
     Service<InventoryManager>(loop, "InventoryManager");
     Service<PlayerProfileManager>(loop, "PlayerProfileManager");

@@ -13,6 +13,7 @@
 #include "app/shell_report.h"
 #include "cards/feature_played_result.h"
 #include "cards/levelup_popup_behaviour.h"
+#include "cards/prize_card_visual_item.h"
 #include "cards/victory_popup_double_behaviour.h"
 #include "core/global_callbacks.h"
 #include "core/runtime_scene_manager.h"
@@ -25,17 +26,21 @@
 #include "host/web_request.h"
 #include "monetization/adjoe_manager.h"
 #include "monetization/ads_manager.h"
+#include "online/game_payout_manager.h"
 #include "online/no_internet_listener.h"
 #include "online/online_manager.h"
+#include "online/paypal_login_behavior.h"
 #include "online/welcome_bonus_manager.h"
 #include "persistence/basic_card_save_manager.h"
 #include "persistence/inventory_manager.h"
 #include "persistence/local_file_path_assistant.h"
 #include "persistence/lucky_slots_save_manager.h"
+#include "persistence/player_profile_manager.h"
 #include "persistence/prize_card_save_manager.h"
 #include "persistence/save_manager.h"
 #include "persistence/tracking_service.h"
 #include "slots/lucky_slots_machine.h"
+#include "ui/generic_popup_behavior.h"
 #include "ui/popup_factory.h"
 #include "ui/super_win.h"
 #include "ui/victory_popup_behaviour.h"
@@ -368,6 +373,12 @@ bool HeadlessPlayer::Start(std::string* why) {
         return false;
     }
     host_->RunFor(1);
+    if (options_.claim) {
+        if (auto script = FaceVerificationScript::Named(options_.verification)) {
+            host_->scriptedOfferwall().SetFaceVerification(*script);
+        }
+        host_->SetWebViewScript({options_.paypal, 1});
+    }
     reporter_ = std::make_unique<PlayReporter>();
     reporter_->playEvent = options_.playEvent;
     reporter_->NotePrizes();
@@ -594,6 +605,7 @@ bool HeadlessPlayer::WaitForCards() {
 bool HeadlessPlayer::Play(std::string* why) {
     const int target = options_.spins;
     int idle = 0;
+    bool claimDue = false;
     while (reporter_->spins < target && !host_->quit()) {
         PauseIfDue();
         const int before = reporter_->spins;
@@ -618,6 +630,12 @@ bool HeadlessPlayer::Play(std::string* why) {
                 continue;
             }
         }
+        // Claims wait for a calm wheel: no spin, no auto-spin, no popup over it.
+        if (claimDue && WheelCanSpin() && !SpinningWheel::IsAutoSpin()) {
+            claimDue = false;
+            ClaimPrizes();
+            continue;
+        }
         if (WheelCanSpin() && (!options_.autoSpin || !SpinningWheel::IsAutoSpin())) {
             // Auto-spin is held on only while more than one spin is still to be played.
             if (options_.autoSpin && before + 1 < target) {
@@ -628,6 +646,7 @@ bool HeadlessPlayer::Play(std::string* why) {
             host_->RunUntil(
                 [&] { return reporter_->spins > before || LastSpinTurningOnAuto(before); }, 60);
             idle = 0;
+            claimDue = options_.claim;
             continue;
         }
         // Something is under way (a spin, a popup animating, auto-spin running its cycle).
@@ -734,6 +753,136 @@ bool HeadlessPlayer::PlaySlots(std::string* why) {
         }
     }
     return true;
+}
+
+namespace {
+
+const char* ResultName(RequestPayoutResult result) {
+    switch (result) {
+        case RequestPayoutResult::OnlineNotInitialized:
+            return "OnlineNotInitialized";
+        case RequestPayoutResult::PaypalLoginFailed:
+            return "PaypalLoginFailed";
+        case RequestPayoutResult::RequestPayoutFailed:
+            return "RequestPayoutFailed";
+        case RequestPayoutResult::PayoutSuccessfull:
+            return "PayoutSuccessfull";
+        case RequestPayoutResult::NotEnoughCurrency:
+            return "NotEnoughCurrency";
+    }
+    return "";
+}
+
+void GoTo(HostObject& canvas, ScreenEnum screen) {
+    for (FeatureButton* button : canvas.GetComponentsInChildren<FeatureButton>(true)) {
+        if (button->index == screen) {
+            button->GoToFeature();
+        }
+    }
+}
+
+}  // namespace
+
+void HeadlessPlayer::ClaimPrizes() {
+    OnlineManager* online = OnlineManager::instance();
+    PrizeCardSaveManager* prizes = PrizeCardSaveManager::instance();
+    GamePayoutManager* payouts = GamePayoutManager::instance();
+    HostObject* canvas = host_->loop().Find("Canvas");
+    if (online == nullptr || !online->isInitialized() || prizes == nullptr || payouts == nullptr ||
+        canvas == nullptr) {
+        return;
+    }
+    const auto covered = [&] {
+        for (const PrizeCardItem& item : prizes->GetAllPrizes()) {
+            if (item.state != PrizeCardState::Claimed && item.units > 0 &&
+                item.units <= online->WalletAmount()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (!covered()) {
+        return;
+    }
+    // The profile screen, filled in as a player would before the first claim.
+    if (PlayerProfileManager* profile = PlayerProfileManager::instance();
+        profile != nullptr && !profile->IsProfileComplete()) {
+        profile->SetAge(30);
+        profile->SetGender(1);
+        profile->SetName("Player");
+    }
+    GoTo(*canvas, ScreenEnum::Payouts);
+    host_->RunFor(1);
+    // A card is revealed, then claimed; the strip is rebuilt after each claim.
+    bool claimed = false;
+    for (int round = 0; round < 8 && covered(); ++round) {
+        bool acted = false;
+        for (PrizeCardVisualItem* item : canvas->GetComponentsInChildren<PrizeCardVisualItem>()) {
+            const PrizeCardItem card = item->cachedItem;
+            if (card.state == PrizeCardState::ToReveal) {
+                // The strip scrolls sideways; its button handler stands for the tap.
+                item->Reveal();
+                host_->RunFrames(1);
+                host_->RunFor(8);  // the reveal animation
+                acted = true;
+                break;
+            }
+            if (card.state != PrizeCardState::ToClaim || card.units > online->WalletAmount()) {
+                continue;
+            }
+            const std::size_t before = payouts->attempts().size();
+            item->Claim();
+            host_->RunFrames(1);
+            acted = true;
+            // Consent yes, every message ok, until the payout has answered or the check ended.
+            for (int step = 0; step < 600 && payouts->attempts().size() == before; ++step) {
+                auto* factory = PopupFactory::instance();
+                const auto open =
+                    factory != nullptr ? factory->activePopups() : std::vector<BasePopup*>{};
+                auto* consent =
+                    open.empty() ? nullptr : dynamic_cast<GenericPopupBehavior*>(open.back());
+                if (consent != nullptr && consent->yesAction && consent->yesAction->interactable &&
+                    !consent->hiding()) {
+                    host_->Click(consent->yesAction->gameObject());
+                    host_->RunFrames(1);
+                } else if (!ConfirmOpenPopup()) {
+                    host_->RunFor(0.5);
+                    if (open.empty() && step > 20 && payouts->attempts().size() == before &&
+                        !online->gameObject().GetComponent<PaypalLoginBehavior>()) {
+                        break;  // the check ended without a payout (pending, try again, failure)
+                    }
+                }
+            }
+            nlohmann::ordered_json line{
+                {"event", "payout"}, {"card", card.index}, {"units", card.units}};
+            if (payouts->attempts().size() > before) {
+                const auto& attempt = payouts->attempts().back();
+                line["option"] = attempt.option.id.id;
+                line["name"] = GamePayoutManager::GetPayoutNameForOption(attempt.option);
+                line["result"] = ResultName(attempt.result);
+            } else {
+                line["option"] = nullptr;
+                line["result"] = nullptr;
+            }
+            line["wallet"] = online->WalletAmount();
+            Emit(line);
+            while (ConfirmOpenPopup()) {
+            }
+            claimed = true;
+            break;
+        }
+        // One claim per visit: a failed one is tried again after the next spin.
+        if (!acted || claimed) {
+            break;
+        }
+    }
+    for (int i = 0; i < 10; ++i) {
+        if (!ConfirmOpenPopup()) {
+            host_->RunFor(0.2);
+        }
+    }
+    GoTo(*canvas, ScreenEnum::Cards);
+    host_->RunFor(1);
 }
 
 // The backend's own view of this player and of all money, from its operator API.

@@ -38,6 +38,11 @@ struct PlayOptions {
     std::string serverBinary = PW_SERVER_BINARY;
     // The event name of a card play's line: a spin of the wheel, or a scratched card.
     std::string playEvent = "spin";
+    // Online: claims every prize card the wallet covers, with the identity check answering
+    // `verification` and the PayPal login answered with `paypal` (approve, decline, close).
+    bool claim = false;
+    std::string verification = "verified";
+    std::string paypal = "approve";
 };
 
 class PlayReporter;
@@ -77,6 +82,8 @@ class HeadlessPlayer {
     void TapSpin();
     void HoldSpin();
     bool WaitForCards();
+    // Opens the payouts screen, reveals the next card and claims each one the wallet covers.
+    void ClaimPrizes();
     bool PlaySlots(std::string* why);
     // The UI shell's part of the run: the header report and the pauses asked for.
     void StartShellReports();

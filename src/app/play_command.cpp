@@ -21,6 +21,7 @@
 #include "core/build_settings.h"
 #include "host/child_process.h"
 #include "host/date_time.h"
+#include "host/headless/scripted_offerwall.h"
 #include "host/log.h"
 
 namespace pw::app {
@@ -43,6 +44,9 @@ void Run(PlayOptions opt) {
     if (opt.offline && opt.offerwallMinutes > 0) {
         Fail("play: --offerwall-minutes needs the online game");
     }
+    if (opt.offline && opt.claim) {
+        Fail("play: --claim needs the online game (payouts go through the backend)");
+    }
     CheckSaveFolder(opt.saveDir);
     const LogToStderr echo;
     ChildProcess backend;
@@ -62,6 +66,24 @@ void Run(PlayOptions opt) {
     if (!played) {
         Fail("play: stopped after " + std::to_string(player.spinsPlayed()) + " spins: " + why);
     }
+}
+
+// Claiming prize cards: the identity check's and the PayPal login's scripted answers.
+void AddClaimOptions(CLI::App& cmd, PlayOptions& opt) {
+    cmd.add_flag("--claim", opt.claim,
+                 "Online: claim each prize card the wallet covers, printing a payout line");
+    cmd.add_option("--verification", opt.verification,
+                   "What the identity check answers: verified, agree, already-verified, "
+                   "cancelled, pending, review, max-attempts, verify-max-attempts, "
+                   "not-initialized, terms, liveness, error, verify-error")
+        ->capture_default_str()
+        ->check([](const std::string& v) {
+            return pw::FaceVerificationScript::Named(v) ? std::string()
+                                                        : "unknown outcome \"" + v + "\"";
+        });
+    cmd.add_option("--paypal", opt.paypal, "The PayPal login: approve, decline or close")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"approve", "decline", "close"}));
 }
 
 }  // namespace
@@ -108,6 +130,7 @@ void AddPlayCommand(CLI::App& root) {
         ->type_name("SECONDS")
         ->capture_default_str();
     AddSessionOptions(*cmd, *opt);
+    AddClaimOptions(*cmd, *opt);
     cmd->callback([opt] {
         for (double t : opt->pauseAt) {
             if (!(t >= 0)) {

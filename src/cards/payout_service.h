@@ -36,10 +36,13 @@ class PayoutService : public ServiceLink<PayoutService> {
         return 0.0f;
     }
     virtual std::int32_t GetNewPayoutInUnits() const { return 0; }
-    // Requests a payout of `units`; `onFinish` gets the outcome once. Absent, nothing happens.
+    // Requests a payout of `units`; `onFinish` gets the outcome once, if there is one, and
+    // `onEnded` runs after it when the request is over, with or without an outcome. Absent,
+    // nothing happens.
     virtual void RequestPerformPayout(std::int32_t units,
-                                      std::function<void(RequestPayoutResult)> onFinish) {
-        (void)units, (void)onFinish;
+                                      std::function<void(RequestPayoutResult)> onFinish,
+                                      std::function<void()> onEnded = {}) {
+        (void)units, (void)onFinish, (void)onEnded;
     }
 };
 

@@ -366,5 +366,25 @@ TEST_F(PrizeClaimTest, AFailedPayoutOrVerificationLeavesTheCardToClaim) {
     EXPECT_EQ(verifications, 2);
 }
 
+TEST_F(PrizeClaimTest, DoubleTapsAndRepeatedOutcomesRequestOnePayout) {
+    StartStrip(Cards({State::ToClaim}));
+    Entry(0).Claim();
+    Entry(0).Claim();
+    EXPECT_EQ(verifications, 1) << "the second tap finds the claim running";
+    Outcomes first = outcomes;
+    first.success();
+    first.success();  // an outcome reported twice
+    EXPECT_EQ(payoutUnits.size(), 1u);
+    Entry(0).Claim();
+    EXPECT_EQ(verifications, 1) << "still running while the payout is on its way";
+    finish(RequestPayoutResult::PayoutSuccessfull);
+    host().RunFrames(1);
+    EXPECT_EQ(SavedStates(), (std::vector<State>{State::Claimed}));
+    // A late success of the first check finds the card paid.
+    first.success();
+    EXPECT_EQ(payoutUnits.size(), 1u);
+    EXPECT_EQ(events_.claimed, 1);
+}
+
 }  // namespace
 }  // namespace pw

@@ -1,5 +1,7 @@
 #include "cards/prize_card_visual_item.h"
 
+#include <memory>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -32,6 +34,14 @@ void ShowMessage(const std::string& text, PopupAction onOk = {}) {
         factory->ShowSimplePopup("", text, std::move(onOk));
     }
 }
+
+void ClaimEnded(std::int32_t index) {
+    if (PrizeCardSaveManager* prizes = PrizeCardSaveManager::instance()) {
+        prizes->claimsRunning.erase(index);
+    }
+}
+
+bool SavedAsClaimed(std::int32_t index);
 
 PrizeCardSaveManager* Prizes() {
     PrizeCardSaveManager* m = PrizeCardSaveManager::instance();
@@ -187,17 +197,31 @@ void PrizeCardVisualItem::Claim() {
         });
         return;
     }
+    PrizeCardSaveManager* prizes = Prizes();
+    if (prizes == nullptr || !prizes->claimsRunning.insert(index).second) {
+        return;  // nothing to claim from, or this card's claim is under way
+    }
     TrackingService& tracking = TrackingService::Current();
     tracking.TrackEvent("payout_attempt", unitsText, "", "");
     tracking.TrackEvent("wallet_size", FormatNumber(WalletService::Current().WalletAmount(), ""),
                         unitsText, "");
     // The entry may be rebuilt (or gone) before the outcomes arrive: they carry what they need.
     auto self = ComponentRef<PrizeCardVisualItem>(this);
+    auto requested = std::make_shared<bool>(false);
     IdentityCheck::Current().StartFaceVerification(
-        [self, index, units] {
+        [self, index, units, requested] {
             TrackingService::Current().TrackFaceVerificationAccept(1);
+            if (*requested) {
+                return;  // this check's payout is already on its way
+            }
+            *requested = true;
+            if (SavedAsClaimed(index)) {
+                ClaimEnded(index);
+                return;
+            }
             PayoutService::Current().RequestPerformPayout(
-                units, [self, index, units](RequestPayoutResult result) {
+                units,
+                [self, index, units](RequestPayoutResult result) {
                     if (result != RequestPayoutResult::PayoutSuccessfull) {
                         ShowMessage("Something went wrong while performing the payout.");
                         return;
@@ -207,14 +231,36 @@ void PrizeCardVisualItem::Claim() {
                     }
                     MarkAsClaimed(index, units);
                     ShowMessage("Payout Claimed!");
-                });
+                },
+                [index] { ClaimEnded(index); });
         },
-        [] { ShowMessage("Face Verification Pending..."); },
-        [] {
+        [index] {
+            ClaimEnded(index);
+            ShowMessage("Face Verification Pending...");
+        },
+        [index] {
+            ClaimEnded(index);
             TrackingService::Current().TrackFaceVerificationCancel(1);
             ShowMessage("Face Verification Failed. Please Try Again Later.");
         });
 }
+
+namespace {
+
+bool SavedAsClaimed(std::int32_t index) {
+    const PrizeCardSaveManager* prizes = Prizes();
+    if (prizes == nullptr) {
+        return false;
+    }
+    for (const PrizeCardItem& item : prizes->GetAllPrizes()) {
+        if (item.index == index) {
+            return item.state == PrizeCardState::Claimed;
+        }
+    }
+    return false;
+}
+
+}  // namespace
 
 void PrizeCardVisualItem::MarkAsClaimed(std::int32_t index, std::int32_t units) {
     if (InventoryManager* inventory = InventoryManager::instance()) {

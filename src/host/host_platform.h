@@ -9,6 +9,7 @@
 #include "host/phone_services.h"
 #include "host/platform_sdks.h"
 #include "host/render_target.h"
+#include "host/web_view.h"
 
 namespace pw {
 
@@ -55,6 +56,8 @@ class HostPlatform {
     virtual PushMessagingSdk* PushMessaging() { return nullptr; }
     virtual OfferwallSdk* Offerwall() { return nullptr; }
     virtual AdMediationSdk* AdMediation() { return nullptr; }
+    // A new embedded web view, or none on a host without one.
+    virtual std::unique_ptr<EmbeddedWebView> CreateWebView() { return nullptr; }
     virtual PhoneNotificationService* Notifications() { return nullptr; }
     virtual StoreReviewService* StoreReview() { return nullptr; }
     virtual OutsideLinks* Links() { return nullptr; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -22,6 +23,33 @@ struct OfferwallOptions {
     OfferwallParams params;
 };
 
+// The answers of the SDK's identity (face) verification.
+enum class FaceVerificationStatus : std::int32_t {
+    Verified,
+    NotVerified,
+    NotInitialized,
+    TermsNotAccepted,
+    PendingReview,
+    MaximumAttemptsReached,
+    Error,
+};
+enum class FaceVerificationResult : std::int32_t {
+    Success,
+    AlreadyVerified,
+    Cancelled,
+    NotInitialized,
+    TermsNotAccepted,
+    LivenessCheckFailed,
+    PendingReview,
+    MaximumAttemptsReached,
+    Error,
+};
+// What an Error outcome carries.
+struct OfferwallError {
+    std::string message;
+    std::string inner;
+};
+
 // The offerwall SDK: partner apps the player installs and plays, whose playtime the provider's
 // server reports to the game's backend. Callbacks run on the main thread.
 class OfferwallSdk {
@@ -39,7 +67,15 @@ class OfferwallSdk {
     // Runs `action` on the main thread (the SDK's own dispatcher).
     virtual void PostToMainThread(std::function<void()> action) = 0;
 
-    // Identity verification operations follow here.
+    // Identity verification. Outcomes may arrive on any thread; post them to the main thread.
+    virtual void FaceVerificationStatusQuery(
+        std::function<void(FaceVerificationStatus, OfferwallError)> done) {
+        done(FaceVerificationStatus::Error, {"Face verification is not available", ""});
+    }
+    virtual void StartFaceVerification(
+        std::function<void(FaceVerificationResult, OfferwallError)> done) {
+        done(FaceVerificationResult::Error, {"Face verification is not available", ""});
+    }
 };
 
 }  // namespace pw

@@ -6,12 +6,6 @@
 namespace pw::Online {
 namespace {
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 // Parsed once it parses; a text that does not parse is tried again on the next read.
 DateTime ParsedOnce(const std::string& text, std::optional<DateTime>& cache) {
     if (!cache) {
@@ -22,8 +16,14 @@ DateTime ParsedOnce(const std::string& text, std::optional<DateTime>& cache) {
 
 }  // namespace
 
+std::string LowerAscii(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
 bool PayoutId::IsDynamic() const {
-    return Lower(type).find("paypaldynamic") != std::string::npos;
+    return LowerAscii(type).find("paypaldynamic") != std::string::npos;
 }
 
 DateTime PayoutStatus::CreatedAtDateTime() const {

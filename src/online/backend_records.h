@@ -156,6 +156,9 @@ struct PendingRewards {
     };
 };
 
+// `text` with its ASCII letters in lower case.
+std::string LowerAscii(std::string text);
+
 struct PayoutId {
     std::string type;
     std::int32_t id = 0;

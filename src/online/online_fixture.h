@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -49,11 +50,19 @@ class OnlineFixture : public CoreFixture {
   protected:
     // Whether the backend's account creation hands out new user ids.
     virtual bool AssignUserIds() const { return false; }
+    // The backend's economy file (currency, credits, payout providers); its own when empty.
+    virtual std::string EconomyJson() const { return {}; }
     void SetUp() override {
         CoreFixture::SetUp();
         SaveManager::isOnline = true;
-        server_ = std::make_unique<BackendProcess>((dir_->path() / "server.db").string(),
-                                                   host().PackageName(), AssignUserIds());
+        std::string economyPath;
+        if (const std::string economy = EconomyJson(); !economy.empty()) {
+            economyPath = (dir_->path() / "economy.json").string();
+            std::ofstream(economyPath) << economy;
+        }
+        server_ =
+            std::make_unique<BackendProcess>((dir_->path() / "server.db").string(),
+                                             host().PackageName(), AssignUserIds(), economyPath);
         ASSERT_TRUE(server_->running()) << server_->error();
         BuildSettings::SetCurrent(server_->GameSettings());
         identity_ = std::make_unique<IdentityStandIn>();

@@ -1,5 +1,6 @@
 #include "online/online_manager.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/global_callbacks.h"
@@ -7,9 +8,17 @@
 #include "economy/currency_value.h"
 #include "host/frame_loop.h"
 #include "host/log.h"
+#include "online/paypal_login_behavior.h"
 #include "persistence/tracking_service.h"
 
 namespace pw {
+
+using Online::EndpointError;
+using Online::PayoutOption;
+using Online::PayoutProvider;
+using Online::PayoutStatus;
+using Online::RetrievePayoutListResult;
+using Online::RetrievePayoutProvidersResult;
 
 void FirebaseManager::InitializeFirebaseMessaging() {
     PushMessagingSdk* push = FrameLoop::Current().platform().PushMessaging();
@@ -215,6 +224,129 @@ FrameRoutine OnlineManager::ImpressionRoutine(std::function<void(bool)> successC
     if (successCallback) {
         successCallback(done);
     }
+}
+
+FrameRoutine OnlineManager::RetrievePayoutOptions(
+    std::function<void(std::optional<std::vector<PayoutProvider>>)> payoutOptionsList) {
+    if (!isInitialized_) {
+        payoutOptionsList(std::nullopt);
+        co_return;
+    }
+    Task<std::optional<RetrievePayoutProvidersResult>> fetch = onlineSdk_->RetrievePayoutOptions();
+    co_await TaskCompletion(fetch);
+    if (fetch.IsFaulted() || !fetch.Result()) {
+        payoutOptionsList(std::nullopt);
+        co_return;
+    }
+    payoutOptionsList(fetch.Result()->arrayContainer);
+}
+
+FrameRoutine OnlineManager::RetrievePayoutsStatus(
+    std::function<void(std::optional<std::vector<PayoutStatus>>)> payoutListCallback) {
+    if (!isInitialized_) {
+        payoutListCallback(std::nullopt);
+        co_return;
+    }
+    Task<std::optional<RetrievePayoutListResult>> fetch = onlineSdk_->RetrievePayoutsStatus();
+    co_await TaskCompletion(fetch);
+    if (fetch.IsFaulted() || !fetch.Result()) {
+        payoutListCallback(std::nullopt);
+        co_return;
+    }
+    payoutListCallback(fetch.Result()->arrayContainer);
+}
+
+FrameRoutine OnlineManager::RetrieveStaticPayoutOptions(
+    std::function<void(std::optional<std::vector<PayoutOption>>)> payoutOptionsList) {
+    if (!isInitialized_) {
+        payoutOptionsList(std::nullopt);
+        co_return;
+    }
+    Task<std::optional<std::vector<PayoutOption>>> fetch = RetrieveStaticPayoutOptionsAsync();
+    co_await TaskCompletion(fetch);
+    payoutOptionsList(fetch.IsFaulted() ? std::nullopt : fetch.Result());
+}
+
+Task<std::optional<std::vector<PayoutOption>>> OnlineManager::RetrieveStaticPayoutOptionsAsync() {
+    if (!onlineSdk_) {
+        co_return std::nullopt;
+    }
+    Task<std::optional<RetrievePayoutProvidersResult>> fetch = onlineSdk_->RetrievePayoutOptions();
+    co_await TaskCompletion(fetch);
+    if (fetch.IsFaulted() || !fetch.Result()) {
+        co_return std::nullopt;
+    }
+    std::vector<PayoutProvider> providers = fetch.Result()->arrayContainer;
+    for (PayoutProvider& provider : providers) {
+        if (Online::LowerAscii(provider.name).find("paypal") == std::string::npos) {
+            continue;
+        }
+        const bool dynamic = std::any_of(provider.options.begin(), provider.options.end(),
+                                         [](const PayoutOption& o) { return o.id.IsDynamic(); });
+        if (!dynamic) {
+            co_return std::move(provider.options);
+        }
+    }
+    co_return std::nullopt;
+}
+
+FrameRoutine OnlineManager::RequestStaticPayout(
+    PayoutOption option, std::function<void(RequestPayoutResult)> resultCallback,
+    std::string mail) {
+    (void)mail;
+    if (!isInitialized_) {
+        resultCallback(RequestPayoutResult::OnlineNotInitialized);
+        co_return;
+    }
+    if (WalletAmount() < option.units) {
+        resultCallback(RequestPayoutResult::NotEnoughCurrency);
+        co_return;
+    }
+    SaveManager* saves = SaveManager::instance();
+    SaveObject* save = saves != nullptr ? saves->saveObject() : nullptr;
+    if (save == nullptr || !save->isPaypalAuth) {
+        Task<std::optional<std::string>> address = onlineSdk_->AuthPaypal();
+        co_await TaskCompletion(address);
+        if (address.IsFaulted() || !address.Result()) {
+            co_return;
+        }
+        auto& login = gameObject().AddComponent<PaypalLoginBehavior>();
+        auto loginRef = ComponentRef<PaypalLoginBehavior>(&login);
+        login.StartWebView(*address.Result());
+        const ComponentRef<PaypalLoginBehavior>* watched = &loginRef;
+        co_await Until{[watched] {
+            const PaypalLoginBehavior* l = watched->get();
+            return l == nullptr ||
+                   l->loginState() == PaypalLoginBehavior::State::Completed_Success ||
+                   l->loginState() == PaypalLoginBehavior::State::Completed_Failed;
+        }};
+        PaypalLoginBehavior* finished = loginRef.get();
+        const bool success =
+            finished != nullptr &&
+            finished->loginState() == PaypalLoginBehavior::State::Completed_Success;
+        if (finished != nullptr) {
+            gameObject().DestroyComponent(*finished);
+        }
+        if (!success) {
+            resultCallback(RequestPayoutResult::PaypalLoginFailed);
+            co_return;
+        }
+        saves = SaveManager::instance();
+        if (saves != nullptr && saves->saveObject() != nullptr) {
+            saves->saveObject()->isPaypalAuth = true;
+            saves->RequestSave();
+        }
+    }
+    Online::RequestPayout request;
+    request.option = option.id;
+    Task<std::optional<EndpointError>> payout = onlineSdk_->RequestPayout(std::move(request));
+    co_await TaskCompletion(payout);
+    if (payout.IsFaulted() || payout.Result()) {
+        resultCallback(RequestPayoutResult::RequestPayoutFailed);
+        co_return;
+    }
+    resultCallback(RequestPayoutResult::PayoutSuccessfull);
+    TrackingService::Current().TrackWallet(-option.units);
 }
 
 void OnlineManager::OnApplicationPause(bool paused) {

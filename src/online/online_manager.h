@@ -5,7 +5,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "cards/payout_service.h"
 #include "core/service_singleton.h"
 #include "host/task.h"
 #include "online/online_sdk.h"
@@ -70,6 +72,26 @@ class OnlineManager : public ServiceSingleton<OnlineManager>,
     void RefreshVault();
     // Credits one watched ad to the vault.
     void PostAdImpression(std::function<void(bool)> successCallback);
+
+    // Payouts. Each routine calls back once; before initialisation with none (or
+    // OnlineNotInitialized).
+    FrameRoutine RetrievePayoutOptions(
+        std::function<void(std::optional<std::vector<Online::PayoutProvider>>)> payoutOptionsList);
+    FrameRoutine RetrievePayoutsStatus(
+        std::function<void(std::optional<std::vector<Online::PayoutStatus>>)> payoutListCallback);
+    FrameRoutine RetrieveStaticPayoutsStatus(
+        std::function<void(std::optional<std::vector<Online::PayoutStatus>>)> payoutListCallback) {
+        return RetrievePayoutsStatus(std::move(payoutListCallback));
+    }
+    FrameRoutine RetrieveStaticPayoutOptions(
+        std::function<void(std::optional<std::vector<Online::PayoutOption>>)> payoutOptionsList);
+    // The options of the first PayPal provider that offers no dynamic option.
+    Task<std::optional<std::vector<Online::PayoutOption>>> RetrieveStaticPayoutOptionsAsync();
+    // Pays out `option`, with the PayPal login first while the player has none. `mail` is not
+    // used. Ends without calling back when no login address can be had.
+    FrameRoutine RequestStaticPayout(Online::PayoutOption option,
+                                     std::function<void(RequestPayoutResult)> resultCallback,
+                                     std::string mail);
 
     // SaveUploader
     bool IsReadyForUpload() const override { return isInitialized_ && IsCurrentTimeValid(); }

@@ -87,8 +87,9 @@ Task<void> SessionApi::MakeApiCall(std::string api, TRequest request,
             std::optional<TResult> result;
             if (parsed) {
                 result = std::move(parsed.value);
+                // Where the request ended up, after redirects, as the host reports it.
                 if constexpr (requires { result->uri = url; }) {
-                    result->uri = url;
+                    result->uri = response.url.empty() ? url : response.url;
                 }
             } else {
                 Log::Error(parsed.error);

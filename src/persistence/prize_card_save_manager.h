@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "persistence/common_save_manager.h"
@@ -22,6 +23,10 @@ class PrizeCardSaveManager
     void DismisBadPrize();
     bool HaveBadPrize() const;
     void ChangeState(std::int32_t index, PrizeCardState state);
+
+    // In memory only: cards whose claim (identity check, then payout) is under way, so a
+    // second tap or a repeated outcome never requests a second payout for one card.
+    std::set<std::int32_t> claimsRunning;
 };
 
 }  // namespace pw

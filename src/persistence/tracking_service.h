@@ -47,6 +47,8 @@ class TrackingService : public ServiceLink<TrackingService> {
                                         const std::string& value) {
         (void)itemId, (void)cost, (void)value;
     }
+    // The wallet changed by `changeValue` units.
+    virtual void TrackWallet(std::int32_t changeValue) { (void)changeValue; }
     virtual void TrackVaultToWalletTransfersEvent(std::int32_t amount, VaultTransferType type) {
         (void)amount, (void)type;
     }

@@ -5,6 +5,7 @@
 #include <httplib.h>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 namespace pw::testing {
 namespace {
@@ -41,8 +42,8 @@ const nlohmann::json& Secrets() {
 }  // namespace
 
 BackendProcess::BackendProcess(const std::string& dbPath, const std::string& packageName,
-                               bool assignUserIds)
-    : dbPath_(dbPath), assignUserIds_(assignUserIds) {
+                               bool assignUserIds, std::string economyPath)
+    : dbPath_(dbPath), economyPath_(std::move(economyPath)), assignUserIds_(assignUserIds) {
     settingsPath_ = dbPath + ".settings.json";
     nlohmann::json s = Secrets();
     s["backendHost"] = "http://127.0.0.1:1";
@@ -68,6 +69,10 @@ bool BackendProcess::Launch() {
                                      settingsPath_,    "--access-log", "/dev/null"};
     if (assignUserIds_) {
         args.push_back("--assign-user-ids");
+    }
+    if (!economyPath_.empty()) {
+        args.push_back("--economy");
+        args.push_back(economyPath_);
     }
     std::string line;
     if (!child_.Start(args, 20, &line, &error_)) {

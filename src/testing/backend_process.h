@@ -15,7 +15,7 @@ class BackendProcess {
   public:
     // Starts the server on `dbPath` (made when missing); the settings name the host's package.
     BackendProcess(const std::string& dbPath, const std::string& packageName,
-                   bool assignUserIds = false);
+                   bool assignUserIds = false, std::string economyPath = "");
     BackendProcess(const BackendProcess&) = delete;
     BackendProcess& operator=(const BackendProcess&) = delete;
     ~BackendProcess();
@@ -51,6 +51,7 @@ class BackendProcess {
     std::string settingsPath_;
     std::string url_;
     std::string error_;
+    std::string economyPath_;  // the server's built-in economy when empty
     bool assignUserIds_;
     pw::ChildProcess child_;
 };

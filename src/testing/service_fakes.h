@@ -150,10 +150,16 @@ class FakePayouts final : public PayoutService {
         return valueForUnits ? valueForUnits(units) : 0.0f;
     }
     std::int32_t GetNewPayoutInUnits() const override { return newPayoutUnits; }
-    void RequestPerformPayout(std::int32_t units,
-                              std::function<void(RequestPayoutResult)> onFinish) override {
+    void RequestPerformPayout(std::int32_t units, std::function<void(RequestPayoutResult)> onFinish,
+                              std::function<void()> onEnded = {}) override {
         if (perform) {
-            perform(units, std::move(onFinish));
+            perform(units, [onFinish = std::move(onFinish),
+                            onEnded = std::move(onEnded)](RequestPayoutResult r) {
+                onFinish(r);
+                if (onEnded) {
+                    onEnded();
+                }
+            });
         }
     }
 

@@ -9,6 +9,7 @@
 
 #include "host/date_time.h"
 #include "host/frame_loop.h"
+#include "host/headless/headless_web_view.h"
 #include "host/headless/recorded_phone_services.h"
 #include "host/headless/scripted_offerwall.h"
 #include "host/headless/scripted_sdks.h"
@@ -111,6 +112,9 @@ class HeadlessHost : public HostPlatform {
     RecordedNotifications& notifications() { return notifications_; }
     RecordedStoreReview& storeReview() { return storeReview_; }
     RecordedOutsideLinks& links() { return links_; }
+    // What the person does in the web views made from now on, and what every view loaded.
+    void SetWebViewScript(WebViewScript script) { webViewScript_ = std::move(script); }
+    const WebViewRecord& webViews() const { return *webViews_; }
     // Moves the device clock (it may go backwards); the virtual clock keeps running from there.
     void SetDeviceUtc(DateTime utc);
     // Also the length of a clip loaded from an address: the clip is named by its address.
@@ -143,6 +147,9 @@ class HeadlessHost : public HostPlatform {
     PhoneNotificationService* Notifications() override { return &notifications_; }
     StoreReviewService* StoreReview() override { return &storeReview_; }
     OutsideLinks* Links() override { return &links_; }
+    std::unique_ptr<EmbeddedWebView> CreateWebView() override {
+        return std::make_unique<HeadlessWebView>(webViewScript_, webViews_);
+    }
     double AudioClipLength(const std::string& clip) const override;
     // Only "file:" addresses of readable local files give a clip; nothing is downloaded.
     std::shared_ptr<const AudioClipRequest> LoadAudioClipAsync(const std::string& address) override;
@@ -169,6 +176,8 @@ class HeadlessHost : public HostPlatform {
     RecordedNotifications notifications_;
     RecordedStoreReview storeReview_;
     RecordedOutsideLinks links_;
+    WebViewScript webViewScript_;
+    std::shared_ptr<WebViewRecord> webViews_ = std::make_shared<WebViewRecord>();
     bool quit_ = false;
     std::string deviceId_;
     std::map<std::string, double> clipLengths_;

@@ -43,6 +43,22 @@ using PlaytimeBooker =
 // playtime") with the operator's bearer token, as the provider's server would.
 PlaytimeBooker OperatorApiBooker(std::string baseUrl, std::string adminToken);
 
+// What the scripted identity verification answers, after `delaySeconds` of virtual real time:
+// the status query first, then (when the player agrees) the verification itself. Once a
+// verification succeeds the status reads verified.
+struct FaceVerificationScript {
+    FaceVerificationStatus status = FaceVerificationStatus::Verified;
+    FaceVerificationResult result = FaceVerificationResult::Success;
+    OfferwallError error{"verification error", "inner error"};
+    double delaySeconds = 1;
+
+    // The outcome a name gives (the status, then the verification when the status is not
+    // verified): "verified", "agree" (not verified, then verified), "already-verified",
+    // "cancelled", "pending", "review", "max-attempts", "verify-max-attempts",
+    // "not-initialized", "terms", "error", "liveness", "verify-error"; none for another name.
+    static std::optional<FaceVerificationScript> Named(const std::string& outcome);
+};
+
 // The offerwall SDK of the headless host.
 class ScriptedOfferwall final : public OfferwallSdk {
   public:
@@ -58,6 +74,13 @@ class ScriptedOfferwall final : public OfferwallSdk {
     void ShowOfferwall(const OfferwallParams& params) override;
     bool HasAcceptedUsagePermission() const override { return scenario_.usagePermission; }
     void PostToMainThread(std::function<void()> action) override;
+    void SetFaceVerification(FaceVerificationScript script) { faceVerification_ = script; }
+    void FaceVerificationStatusQuery(
+        std::function<void(FaceVerificationStatus, OfferwallError)> done) override;
+    void StartFaceVerification(
+        std::function<void(FaceVerificationResult, OfferwallError)> done) override;
+    int faceVerificationQueries() const { return statusQueries_; }
+    int faceVerificationsStarted() const { return verificationsStarted_; }
 
     int initCalls() const { return initCalls_; }
     const std::string& lastAppHash() const { return lastAppHash_; }
@@ -86,6 +109,8 @@ class ScriptedOfferwall final : public OfferwallSdk {
     int refused_ = 0;
     int inFlight_ = 0;
     double earnedRemainder_ = 0;
+    FaceVerificationScript faceVerification_;
+    int statusQueries_ = 0, verificationsStarted_ = 0;
 };
 
 }  // namespace pw
