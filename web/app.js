@@ -249,6 +249,8 @@
 
   function apply(msg) {
     if (msg.key) {
+      for (const v of views.values()) v.box.remove();
+      views.clear();
       for (const n of nodes.values()) n.el.remove();
       nodes.clear();
       stage.replaceChildren();
@@ -290,6 +292,53 @@
     }
     for (const s of msg.snd || []) Tones.play(s[0], s[1], s[2], !!s[3]);
     for (const address of msg.open || []) openOutside(address);
+    for (const change of msg.wv || []) webView(change);
+  }
+
+  // --- web views: the game's embedded browser as a frame over the stage. Its pages come
+  // through this server when they can (the backend's PayPal login), so the frame can tell the
+  // game which page it finished.
+  const views = new Map();  // id -> {box, frame, rect}
+  function webView(c) {
+    let v = views.get(c.id);
+    if (!v && c.hide) return;
+    if (!v) {
+      const box = document.createElement('div');
+      box.className = 'webview';
+      box.dataset.webview = String(c.id);
+      box.hidden = true;
+      const frame = document.createElement('iframe');
+      frame.title = 'Web view';
+      const close = document.createElement('button');
+      close.type = 'button';
+      close.className = 'close';
+      close.textContent = '\u00d7';
+      close.setAttribute('aria-label', 'Close');
+      close.addEventListener('click', () => report({ id: c.id, close: true }));
+      frame.addEventListener('load', () => {
+        let path = '';
+        try { path = frame.contentWindow.location.pathname + frame.contentWindow.location.search; }
+        catch (e) { path = frame.getAttribute('src') || ''; }  // framed as it is: another origin
+        if (v.loading && path.startsWith('/')) report({ id: c.id, path });
+      });
+      box.append(frame, close);
+      document.getElementById('frame').append(box);
+      v = { box, frame, rect: [0, 0, stageW, stageH] };
+      views.set(c.id, v);
+    }
+    if (c.frame) { v.rect = c.frame; placeView(v); }
+    if (c.load !== undefined) { v.loading = true; v.frame.src = c.load; }
+    if (c.show) { v.box.hidden = false; placeView(v); }
+    if (c.hide) { v.box.remove(); views.delete(c.id); }
+  }
+  function placeView(v) {
+    const scale = stage.getBoundingClientRect().width / stageW || 1;
+    const [x, y, w, h] = v.rect;
+    Object.assign(v.box.style, { left: x * scale + 'px', top: (stageH - y - h) * scale + 'px',
+                                 width: w * scale + 'px', height: h * scale + 'px' });
+  }
+  function report(body) {
+    fetch('webview', { method: 'POST', body: JSON.stringify(body) }).catch(() => {});
   }
 
   // The game's outside links (support mail, legal pages) open in a new tab, never in place of
@@ -335,7 +384,7 @@
     document.getElementById('frame').style.width = stageW * scale + 'px';
     document.getElementById('frame').style.height = stageH * scale + 'px';
   }
-  addEventListener('resize', fit);
+  addEventListener('resize', () => { fit(); for (const v of views.values()) placeView(v); });
 
   // --- input: points on the game's screen (origin bottom left); the game finds what lies
   // under them, as a touch screen's would.

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "host/browser/streamed_render_target.h"
@@ -29,6 +30,19 @@ BrowserHost::BrowserHost(BrowserHostOptions options, SceneStream::RootFilter dra
         PostPointer(x, y, event);
     };
     handlers.state = [this] { return AskState(); };
+    handlers.webView = [this](int id, const std::string& path, bool close) {
+        loop_->PostFromAnyThread([this, id, path, close] {
+            const auto it = webViews_.find(id);
+            if (it == webViews_.end()) {
+                return;  // closed meanwhile
+            }
+            if (close) {
+                it->second->CloseAsked();
+            } else {
+                it->second->PageFinished(path);
+            }
+        });
+    };
     server_ =
         std::make_unique<PageServer>(options_.webRoot, PageServer::NewToken(), std::move(handlers));
 }
@@ -49,6 +63,79 @@ void PageLinks::OpenURL(const std::string& address) {
 
 std::filesystem::path BrowserHost::ResourceFile(const std::string& path) const {
     return MappedResourceFile(options_.resourceRoot, options_.resourceFolders, path);
+}
+
+std::unique_ptr<EmbeddedWebView> BrowserHost::CreateWebView() {
+    return std::make_unique<PageWebView>(*this, nextWebView_++);
+}
+
+PageWebView::PageWebView(BrowserHost& host, int id) : host_(host), id_(id) {
+    host_.webViews_[id_] = this;
+}
+
+PageWebView::~PageWebView() {
+    host_.webViews_.erase(id_);
+    Send("\"hide\":1");
+}
+
+void PageWebView::Send(const std::string& change) {
+    host_.stream().AddWebView("{\"id\":" + std::to_string(id_) + "," + change + "}");
+}
+
+void PageWebView::SetFrame(WebViewFrame frame) {
+    frame_ = frame;
+    Send("\"frame\":" + nlohmann::json({frame.x, frame.y, frame.width, frame.height}).dump());
+}
+
+void PageWebView::Load(const std::string& url) {
+    // "http://127.0.0.1:PORT/a/b/page?x": the frame asks the page server for "/a/b/page?x",
+    // which passes "/a/b/" on to that server.
+    src_ = url;
+    origin_.clear();
+    const std::size_t authority = url.find("://");
+    const std::size_t path =
+        authority == std::string::npos ? std::string::npos : url.find('/', authority + 3);
+    if (path != std::string::npos) {
+        const std::string origin = url.substr(0, path);
+        const std::string rest = url.substr(path);
+        const std::string folder = rest.substr(0, rest.find('?'));
+        if (host_.server().Forward(origin, folder.substr(0, folder.rfind('/') + 1))) {
+            origin_ = origin;
+            src_ = rest;
+        }
+    }
+    Send("\"load\":" + nlohmann::json(src_).dump());
+}
+
+void PageWebView::Show(double) {
+    shown_ = true;
+    Send("\"show\":1");
+}
+
+void PageWebView::Hide() {
+    shown_ = false;
+    Send("\"hide\":1");
+}
+
+void PageWebView::PageFinished(const std::string& path) {
+    if (onPageFinished_) {
+        // The frame cannot see a page's status; a page it shows has loaded.
+        onPageFinished_(200, origin_.empty() ? path : origin_ + path);
+    }
+}
+
+void PageWebView::CloseAsked() {
+    if (onShouldClose_ && onShouldClose_()) {
+        Hide();
+    }
+}
+
+void PageWebView::Resend() {
+    SetFrame(frame_);
+    if (!src_.empty()) {
+        Send("\"load\":" + nlohmann::json(src_).dump());
+    }
+    Send(shown_ ? "\"show\":1" : "\"hide\":1");
 }
 
 void BrowserHost::PostPointer(float x, float y, const std::string& event) {
@@ -117,6 +204,9 @@ void BrowserHost::Frame(double realDelta) {
         frameHook_();
     }
     if (server_->TakeKeyframeRequest()) {
+        for (auto& [id, view] : webViews_) {
+            view->Resend();
+        }
         server_->Publish(stream_->Keyframe(), true);
     } else if (std::string changes = stream_->Capture(); !changes.empty()) {
         server_->Publish(changes, false);

@@ -16,6 +16,7 @@
 #include "host/headless/scripted_offerwall.h"
 #include "host/headless/scripted_sdks.h"
 #include "host/host_platform.h"
+#include "host/web_view.h"
 
 namespace pw {
 
@@ -44,6 +45,46 @@ class PageLinks final : public OutsideLinks {
   private:
     SceneStream* stream_ = nullptr;
     std::vector<std::string> opened_;
+};
+
+class BrowserHost;
+
+// The platform web view as a frame in the page. Pages of a loopback server (the backend's
+// PayPal login) are loaded through the page server, on the page's own origin, so the page can
+// report which page finished; any other address is framed as it is.
+class PageWebView final : public EmbeddedWebView {
+  public:
+    PageWebView(BrowserHost& host, int id);
+    ~PageWebView() override;
+
+    void SetFrame(WebViewFrame frame) override;
+    void Load(const std::string& url) override;
+    void Show(double seconds) override;
+    void Hide() override;
+    void OnPageFinished(std::function<void(long, const std::string&)> cb) override {
+        onPageFinished_ = std::move(cb);
+    }
+    void OnShouldClose(std::function<bool()> cb) override { onShouldClose_ = std::move(cb); }
+
+    int id() const { return id_; }
+    bool shown() const { return shown_; }
+    // The page's frame finished the page at `path` (on the page server), or asks to close.
+    void PageFinished(const std::string& path);
+    void CloseAsked();
+    // Everything the page needs to draw the frame as it is, for a page that connects.
+    void Resend();
+
+  private:
+    void Send(const std::string& change);
+
+    BrowserHost& host_;
+    int id_;
+    WebViewFrame frame_;
+    std::string src_;     // what the page's frame loads
+    std::string origin_;  // the server the frame's pages come from; "" when framed as is
+    bool shown_ = false;
+    std::function<void(long, const std::string&)> onPageFinished_;
+    std::function<bool()> onShouldClose_;
 };
 
 // The game on the real-time clock, drawn by a page in a browser on this machine. The frame loop
@@ -92,6 +133,9 @@ class BrowserHost : public HostPlatform {
     StoreReviewService* StoreReview() override { return &storeReview_; }
     OutsideLinks* Links() override { return &links_; }
     PageLinks& links() { return links_; }
+    std::unique_ptr<EmbeddedWebView> CreateWebView() override;
+    // The web views alive, by id.
+    const std::map<int, PageWebView*>& webViews() const { return webViews_; }
     double AudioClipLength(const std::string& clip) const override;
     std::shared_ptr<const AudioClipRequest> LoadAudioClipAsync(const std::string& address) override;
     // Masks live in the game process, as on the headless host; the page is told the strokes
@@ -106,6 +150,7 @@ class BrowserHost : public HostPlatform {
     void PostPointer(float x, float y, const std::string& event);
 
   private:
+    friend class PageWebView;
     struct PagePointer {
         Vec2 at;
         std::string event;
@@ -131,6 +176,8 @@ class BrowserHost : public HostPlatform {
     RecordedNotifications notifications_;
     RecordedStoreReview storeReview_;
     PageLinks links_;
+    std::map<int, PageWebView*> webViews_;
+    int nextWebView_ = 1;
 };
 
 }  // namespace pw

@@ -86,5 +86,40 @@ TEST_F(BrowserHostTest, OutsideLinksGoToThePage) {
     EXPECT_NE(msg.find(R"("open":["mailto:help@example.com"])"), std::string::npos) << msg;
 }
 
+// The login page of a loopback server is framed through the page server; the page's report of
+// a finished page reaches the game with the server's own address.
+TEST_F(BrowserHostTest, AWebViewFramesLoopbackPagesOnThePageOrigin) {
+    std::unique_ptr<EmbeddedWebView> view = host->CreateWebView();
+    std::vector<std::string> finished;
+    view->OnPageFinished([&](long status, const std::string& url) {
+        EXPECT_EQ(status, 200);
+        finished.push_back(url);
+    });
+    view->SetFrame({0, 0, 1080, 1920});
+    view->Load("http://127.0.0.1:4567/payout/v1/paypal/login?session=abc");
+    view->Show(0.4);
+    const std::string msg = host->stream().Capture();
+    EXPECT_NE(msg.find(R"("load":"/payout/v1/paypal/login?session=abc")"), std::string::npos)
+        << msg;
+    EXPECT_NE(msg.find(R"("frame":[0.0,0.0,1080.0,1920.0])"), std::string::npos) << msg;
+    EXPECT_NE(msg.find(R"("show":1)"), std::string::npos) << msg;
+
+    auto* page = host->webViews().at(1);
+    page->PageFinished("/payout/v1/paypal/finished?status=success");
+    EXPECT_EQ(finished, std::vector<std::string>{
+                            "http://127.0.0.1:4567/payout/v1/paypal/finished?status=success"});
+    // Elsewhere is framed as it is.
+    view->Load("https://example.com/page");
+    EXPECT_NE(host->stream().Capture().find(R"("load":"https://example.com/page")"),
+              std::string::npos);
+    bool askedToClose = false;
+    view->OnShouldClose([&] { return askedToClose = true; });
+    page->CloseAsked();
+    EXPECT_TRUE(askedToClose);
+    EXPECT_FALSE(page->shown());
+    view.reset();
+    EXPECT_TRUE(host->webViews().empty());
+}
+
 }  // namespace
 }  // namespace pw

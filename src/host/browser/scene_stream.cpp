@@ -203,6 +203,13 @@ void SceneStream::AddOpen(const std::string& address) {
     Text(opens_, address);
 }
 
+void SceneStream::AddWebView(const std::string& change) {
+    if (!webViews_.empty()) {
+        webViews_ += ',';
+    }
+    webViews_ += change;
+}
+
 void SceneStream::DiffMask(const HostObject& object, Node& node, bool whole, std::string& out) {
     auto* mask = maskOf_ ? dynamic_cast<StreamedRenderTarget*>(maskOf_(object)) : nullptr;
     if (mask == nullptr) {
@@ -342,7 +349,8 @@ std::string SceneStream::Build(bool key) {
             stack.insert(stack.end(), child->children().begin(), child->children().end());
         }
     }
-    if (!key && nodes.empty() && gone.empty() && sounds_.empty() && opens_.empty()) {
+    if (!key && nodes.empty() && gone.empty() && sounds_.empty() && opens_.empty() &&
+        webViews_.empty()) {
         return {};
     }
     std::string out = "{\"f\":" + std::to_string(loop_.frameCount());
@@ -364,6 +372,10 @@ std::string SceneStream::Build(bool key) {
     if (!opens_.empty()) {
         out += ",\"open\":[" + opens_ + "]";
         opens_.clear();
+    }
+    if (!webViews_.empty()) {
+        out += ",\"wv\":[" + webViews_ + "]";
+        webViews_.clear();
     }
     out += '}';
     return out;

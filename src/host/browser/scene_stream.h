@@ -27,7 +27,9 @@ namespace pw {
 // clips its children, "sm" the scratch mask drawn over its picture or null: {"g": mask serial,
 // "w", "h", "rle": [value, count...]} whole, or {"g", "op": [ops]} the strokes since (see
 // StreamedRenderTarget). Message level: "br" {brush id: [w, h, base64 alpha]} brushes the ops
-// use that were not sent since the keyframe, "open" [address...] to open outside the game.
+// use that were not sent since the keyframe, "open" [address...] to open outside the game, "wv"
+// [{"id", "frame": [x, y, w, h] screen pixels from the bottom left, "load": address, "show": 1,
+// "hide": 1}...] the web view frames.
 class SceneStream {
   public:
     // Which roots of the scene are drawn (a UI canvas, not the services' objects).
@@ -43,6 +45,8 @@ class SceneStream {
     void AddSound(const std::string& clip, float pitch, float volume, bool loop);
     // The page opens the address in a new tab with the next message.
     void AddOpen(const std::string& address);
+    // A web view frame's change for the next message: a JSON object ("wv" list).
+    void AddWebView(const std::string& change);
 
     std::size_t trackedObjects() const { return nodes_.size(); }
 
@@ -96,6 +100,7 @@ class SceneStream {
     std::uint64_t visit_ = 0;
     std::string sounds_;
     std::string opens_;
+    std::string webViews_;
     MaskSource maskOf_;
     // Each mask's strokes are taken once per pass, whichever of its nodes asks first.
     std::unordered_map<std::uint64_t, TakenOps> taken_;
