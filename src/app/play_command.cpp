@@ -92,22 +92,13 @@ void AddPlayCommand(CLI::App& root) {
     auto opt = std::make_shared<PlayOptions>();
     auto* cmd = root.add_subcommand(
         "play", "Play the game on the headless host with virtual time, printing JSON lines");
-    cmd->add_flag("--offline", opt->offline,
-                  "Play offline: the save lives in the encrypted local file");
-    cmd->add_option("--backend", opt->backend,
-                    "Play online against the backend at this address (http://127.0.0.1:PORT); "
-                    "without it and without --offline the game starts its own")
-        ->type_name("URL");
+    AddStartupOptions(*cmd, opt->offline, opt->backend, opt->serverBinary);
     constexpr std::int64_t kMost = std::numeric_limits<std::int32_t>::max();
     cmd->add_option("--offerwall-minutes", opt->offerwallMinutes,
                     "Minutes to spend in the offerwall's partner apps after the splash")
         ->type_name("N")
         ->capture_default_str()
         ->check(WholeNumber(0, 24 * 60));
-    cmd->add_option("--server-binary", opt->serverBinary,
-                    "The reference backend to start when no --backend is given")
-        ->type_name("FILE")
-        ->capture_default_str();
     cmd->add_option("--spins", opt->spins, "Spins to play")
         ->type_name("N")
         ->capture_default_str()
@@ -143,6 +134,19 @@ void AddPlayCommand(CLI::App& root) {
         CheckStart(*opt);
         Run(*opt);
     });
+}
+
+void AddStartupOptions(CLI::App& cmd, bool& offline, std::string& backend,
+                       std::string& serverBinary) {
+    cmd.add_flag("--offline", offline, "Play offline: the save lives in the encrypted local file");
+    cmd.add_option("--backend", backend,
+                   "Play online against the backend at this address (http://127.0.0.1:PORT); "
+                   "without it and without --offline the game starts its own")
+        ->type_name("URL");
+    cmd.add_option("--server-binary", serverBinary,
+                   "The reference backend to start when no --backend is given")
+        ->type_name("FILE")
+        ->capture_default_str();
 }
 
 void AddSessionOptions(CLI::App& cmd, PlayOptions& opt) {

@@ -271,16 +271,7 @@ void AddServeCommand(CLI::App& root) {
         ->type_name("P")
         ->capture_default_str()
         ->check(WholeNumber(0, 65535));
-    cmd->add_flag("--offline", opt->offline,
-                  "Play offline: the save lives in the encrypted local file");
-    cmd->add_option("--backend", opt->backend,
-                    "Play online against the backend at this address (http://127.0.0.1:PORT); "
-                    "without it and without --offline the game starts its own")
-        ->type_name("URL");
-    cmd->add_option("--server-binary", opt->serverBinary,
-                    "The reference backend to start when no --backend is given")
-        ->type_name("FILE")
-        ->capture_default_str();
+    AddStartupOptions(*cmd, opt->offline, opt->backend, opt->serverBinary);
     // Found from the executable's checkout when the working folder has none.
     opt->dataDir = ProjectFile(opt->dataDir);
     opt->webDir = ProjectFile(opt->webDir);
