@@ -89,6 +89,7 @@ class PlayRecord : public Component {
     int spins = 0;
     FeaturePlayedResult lastSpin;
     int slotsSpins = 0;
+    double menuShownAt = -1;  // real seconds from the loop's start
     FeaturePlayedResult lastSlots;
     bool slotsWasSpinning = false;
 
@@ -111,6 +112,7 @@ std::string State(BrowserHost& host, const PlayRecord& record, bool menu) {
     auto* inventory = InventoryManager::instance();
     auto* basic = BasicCardSaveManager::instance();
     s["menu"] = menu;
+    s["menuShownAtSeconds"] = record.menuShownAt;
     s["coins"] = inventory != nullptr ? inventory->GetAmount(Currency::Coin) : 0.0;
     s["slotsSpinsLeft"] = inventory != nullptr ? inventory->GetCount(Currency::LuckySlots) : 0;
     s["available"] = basic != nullptr ? basic->GetAvailable() : 0;
@@ -230,6 +232,7 @@ void Run(ServeOptions opt) {
         }
         if (menuPushed && !menu && MainMenuShown()) {
             menu = true;
+            record.menuShownAt = loop.realtimeSinceStartup();
             record.Listen();
             if (CardContainer* container = CardContainer::instance();
                 container != nullptr && opt.scratchCards) {

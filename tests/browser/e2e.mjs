@@ -144,6 +144,8 @@ async function main() {
   };
   const settled = s => s.menu && !s.wheelSpinning && s.popups.length === 0;
   let s = await until('the main menu', settled);
+  // The game's own side of it: from its loop's start to the main menu up.
+  figures.loopStartToMainMenuShownMs = Math.round(s.menuShownAtSeconds * 1000);
   assert.ok(s.available >= 2, 'cards left for the run: ' + s.available);
   await sleep(1500);  // the screen's show animations end
   await page.screenshot({ path: join(out, 'main_menu.png') });
