@@ -1,7 +1,8 @@
 // A stroke of 10 finger samples on a 512 x 512 scratch mask, one sample per frame as the host
 // delivers them, and the progress read after it: through the headless host, its pointer input,
 // the scratch surface and the in-memory render target. Peer in the same run: a plain loop that
-// writes the same brush stamps into a byte array. Goal: within 1.5x of the peer. The progress
+// writes the same brush stamps into a byte array. Goal: within 1.5x of the peer, also when the
+// progress counts only the opaque part of the surface picture. The progress
 // read alone, over mask sizes, shows it costs the same for any size.
 #include <benchmark/benchmark.h>
 
@@ -111,6 +112,14 @@ void BM_ScratchStroke(benchmark::State& state) {
     host.RunFrames(2);
     ScratchCard& card = *area.manager->Card.get();
     EraseProgress& progress = *area.manager->Progress.get();
+    if (state.range(0) != 0) {
+        // Measured with a cut-off: an opaque picture, so the share is the peer's, but every
+        // stamp also keeps the sum over the counted pixels.
+        host.SetPicture("opaque",
+                        Picture{kMask, kMask, std::vector<std::uint8_t>(kMask * kMask, 255)});
+        card.ProgressCutOff = 0.2f;
+        card.SetSurfaceSprite("opaque");
+    }
     const ScreenRect rect = ScreenRectOf(area.gameObject());
     const Vec2 min = rect.toScreen.Apply(rect.min);
     std::vector<Vec2> path;
@@ -139,7 +148,7 @@ void BM_ScratchStroke(benchmark::State& state) {
                                 .c_str());
     }
 }
-BENCHMARK(BM_ScratchStroke)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScratchStroke)->ArgName("cutOff")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Reading the mean back, for masks from 64 to 2048 pixels a side.
 void BM_ProgressRead(benchmark::State& state) {

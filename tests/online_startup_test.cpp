@@ -11,12 +11,16 @@
 #include "analytics/tracking_manager.h"
 #include "app/game_scenes.h"
 #include "app/splash_screen.h"
+#include "cards/basic_scratch_card.h"
+#include "cards/card_container.h"
+#include "cards/cards_screen.h"
 #include "core/build_settings.h"
 #include "core/core_fixture.h"
 #include "core/global_callbacks.h"
 #include "core/runtime_scene_manager.h"
 #include "core/timer_utility.h"
 #include "host/log.h"
+#include "host/screen_space.h"
 #include "monetization/adjoe_manager.h"
 #include "online/no_internet_listener.h"
 #include "online/online_manager.h"
@@ -285,6 +289,51 @@ TEST_F(OnlineStartupTest, TheCoverShowsOnTheMainScreenOnlyAndNotifiesOncePerChan
                               covers.seen.end());
     EXPECT_THAT(changes, ElementsAre(true, false, true, false));
     GlobalCallbacks::CoverScratchAreaDlg.Unregister(&covers, &CoverLog::On);
+}
+
+// A card a studio keeps scratchable goes dark with the no-internet cover and keeps what was
+// scratched: the listener's notification reaches it through the run-time values.
+TEST_F(OnlineStartupTest, TheNoInternetCoverSwitchesScratchingOffUntilTheGameIsBack) {
+    Boot();
+    ASSERT_TRUE(RunUntilMenu()) << LogText();
+    ASSERT_TRUE(host().RunUntil([] { return CardContainer::instance() != nullptr; }, 10));
+    CardContainer* container = CardContainer::instance();
+    container->cardTemplates = {[](HostObject& parent) -> BasicScratchCard& {
+        return BuildBasicScratchCard(parent, true);
+    }};
+    container->ResetCards();
+    const auto top = [&]() -> BasicScratchCard* {
+        return container->cards.empty() ? nullptr : container->cards[0].get();
+    };
+    ASSERT_TRUE(host().RunUntil([&] { return top() != nullptr && top()->unlocked(); }, 10));
+    host().RunFrames(2);
+    ScratchArea* row = top()->progressScratchAreas.at(0).get();
+    ASSERT_NE(row, nullptr);
+    ScratchCard& surface = *row->manager->Card.get();
+    const ScreenRect at = ScreenRectOf(row->gameObject());
+    const Vec2 min = at.toScreen.Apply(at.min);
+    const Vec2 max = at.toScreen.Apply({at.min.x + at.size.x, at.min.y + at.size.y});
+    const float y = (min.y + max.y) / 2;
+    const auto rub = [&](float from, float to) {
+        host().Stroke({{min.x + (max.x - min.x) * from, y}, {min.x + (max.x - min.x) * to, y}},
+                      1200);
+        host().RunFrames(1);
+    };
+    rub(0.1f, 0.3f);
+    const float scratched = surface.MaskTarget().ReadMean();
+    ASSERT_GT(scratched, 0);
+
+    host().SetNetworkReachable(false);
+    host().RunFor(2);
+    EXPECT_FALSE(surface.gameObject().activeInHierarchy());
+    rub(0.3f, 0.9f);
+    EXPECT_EQ(surface.MaskTarget().ReadMean(), scratched);
+
+    host().SetNetworkReachable(true);
+    ASSERT_TRUE(host().RunUntil([&] { return surface.gameObject().activeInHierarchy(); }, 30));
+    EXPECT_EQ(surface.MaskTarget().ReadMean(), scratched);
+    rub(0.3f, 0.9f);
+    EXPECT_GT(surface.MaskTarget().ReadMean(), scratched);
 }
 
 }  // namespace

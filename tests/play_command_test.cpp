@@ -1,13 +1,18 @@
 // The headless player, run as a newcomer runs it: offline, on virtual time, printing JSON lines.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -53,15 +58,20 @@ class PlayCommandTest : public ::testing::Test {
              fs::path saveDir = {}) {
         return Command("play", std::move(args), std::move(data), std::move(saveDir));
     }
-    Run Command(const std::string& command, std::vector<std::string> args,
-                fs::path data = testing::SourceDir() / "Data", fs::path saveDir = {}) {
+    std::vector<std::string> Argv(const std::string& command, const std::vector<std::string>& args,
+                                  const fs::path& data = testing::SourceDir() / "Data",
+                                  fs::path saveDir = {}) const {
         if (saveDir.empty()) {
             saveDir = dir_.path() / "save";
         }
         std::vector<std::string> argv{exe_,     command,       "--settings", settings_.string(),
                                       "--data", data.string(), "--save-dir", saveDir.string()};
         argv.insert(argv.end(), args.begin(), args.end());
-        const auto result = testing::RunProcess(argv);
+        return argv;
+    }
+    Run Command(const std::string& command, std::vector<std::string> args,
+                fs::path data = testing::SourceDir() / "Data", fs::path saveDir = {}) {
+        const auto result = testing::RunProcess(Argv(command, args, data, std::move(saveDir)));
         Run run{result.exitCode, {}, result.out, result.err};
         std::istringstream in(result.out);
         for (std::string line; std::getline(in, line);) {
@@ -547,6 +557,135 @@ TEST_F(PlayCommandTest, HeaderLinesFollowTheCoinsAndEachPauseLeavesOneReminder) 
     }
     // The second pause moved the reminder: two days after it, not after the first.
     EXPECT_NE(pauses[0]["reminders"][0]["fireTime"], pauses[1]["reminders"][0]["fireTime"]);
+}
+
+// The backend's payouts of one player, from its operator API.
+nlohmann::json PayoutsOf(const testing::BackendProcess& server, const std::string& userId) {
+    const auto user = server.Admin("GET", "/users/" + userId);
+    return user.is_object() && user.contains("payouts") ? user["payouts"] : nlohmann::json::array();
+}
+
+struct KillCase {
+    const char* name;
+    double dropRate;  // of the held payout request, once its delay is over
+    bool booked;      // the backend booked the request the game never heard back from
+};
+
+class ClaimKillTest : public PlayCommandTest, public ::testing::WithParamInterface<KillCase> {};
+
+// The game dies while the backend holds its payout request. The next run settles the card from
+// the backend's payout list: paid when the request was booked, claimable again when it was not;
+// either way the card is paid exactly once and the money balances.
+TEST_P(ClaimKillTest, AKillBetweenRequestAndAnswerNeverPaysACardTwice) {
+    const KillCase& c = GetParam();
+    testing::BackendProcess server((dir_.path() / "server.db").string(), "com.prizewheel.game");
+    ASSERT_TRUE(server.running()) << server.error();
+    settings_ = server.settingsPath();
+    // The twentieth play brings the first super win.
+    const Run first = Play({"--backend", server.url(), "--spins", "20", "--seed", "3"});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    ASSERT_FALSE(first.Events("superwin").empty());
+    const auto end = first.Events("end").at(0);
+    const std::string userId = end["userId"];
+    const auto card = end["save"]["prizes"]["items"].at(0);
+    const int units = card["units"];
+    ASSERT_GT(units, 0);
+    // What the offerwall provider pays for playtime: exactly the card's units.
+    server.Admin("POST", "/users/" + userId + "/playtime", {{"amount", units}});
+
+    server.Admin("PUT", "/faults",
+                 {{"rules",
+                   {{{"prefix", "/payout/v1/request"},
+                     {"delayMs", 3000},
+                     {"dropRate", c.dropRate},
+                     {"limit", 1}}}}});
+    {
+        testing::ChildProcess game(
+            Argv("play", {"--backend", server.url(), "--spins", "1", "--seed", "4", "--claim"}));
+        // The rule's count drops when the request has arrived and is being held.
+        bool held = false;
+        for (int i = 0; i < 1200 && !held; ++i) {
+            const auto faults = server.Admin("GET", "/faults");
+            held = faults.is_object() && !faults["rules"].empty() &&
+                   faults["rules"][0].value("limit", -1) == 0;
+            if (!held) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
+        ASSERT_TRUE(held) << "the payout request never reached the backend";
+        game.Kill(SIGKILL);
+        game.Wait();
+    }
+    // A held request the backend goes on to book is booked before the game comes back (a
+    // dropped one never is, and no longer matters: the rule is spent).
+    for (int i = 0; i < 200 && c.booked && PayoutsOf(server, userId).empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(PayoutsOf(server, userId).size(), c.booked ? 1u : 0u);
+
+    const Run after = Play({"--backend", server.url(), "--spins", "1", "--seed", "5", "--claim"});
+    ASSERT_EQ(after.exitCode, 0) << after.err;
+    const auto payouts = after.Events("payout");
+    if (c.booked) {
+        EXPECT_TRUE(payouts.empty()) << "the card was paid before the kill";
+    } else {
+        ASSERT_EQ(payouts.size(), 1u);
+        EXPECT_EQ(payouts[0]["card"], 0);
+        EXPECT_EQ(payouts[0]["result"], "PayoutSuccessfull");
+    }
+    const auto last = after.Events("end").at(0);
+    EXPECT_EQ(last["save"]["prizes"]["items"][0]["state"], 5) << "claimed";
+    EXPECT_TRUE(last["save"]["prizes"]["claims"].empty());
+    EXPECT_EQ(last["wallet"], 0);
+    EXPECT_EQ(PayoutsOf(server, userId).size(), 1u);
+    EXPECT_TRUE(server.Admin("GET", "/totals")["balanced"].get<bool>());
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, ClaimKillTest,
+                         ::testing::Values(KillCase{"Booked", 0, true},
+                                           KillCase{"Dropped", 1, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The shipped tables and the backend's shipped options, a session a day for a week. The
+// vouchers come from the offerwall provider, which books the day's playtime at one voucher a
+// minute of the whole day: the most a player can earn, and just enough for the cheapest option
+// (10000 units) on the seventh day. The payout goes through the PayPal login pages, and every
+// claimed card is paid once.
+TEST_F(PlayCommandTest, ADailySessionWithAFullDayOfOfferwallPlaytimeReachesAPayoutInAWeek) {
+    testing::BackendProcess server((dir_.path() / "server.db").string(), "com.prizewheel.game");
+    ASSERT_TRUE(server.running()) << server.error();
+    settings_ = server.settingsPath();
+    std::vector<nlohmann::ordered_json> paid;
+    std::string userId;
+    int day = 0;
+    for (; day < 7 && paid.empty(); ++day) {
+        SCOPED_TRACE("day " + std::to_string(day));
+        server.Admin("PUT", "/settings", {{"clockOffsetSeconds", day * 86400}});
+        if (!userId.empty()) {
+            server.Admin("POST", "/users/" + userId + "/playtime", {{"amount", 24 * 60}});
+        }
+        const Run run = Play({"--backend", server.url(), "--spins", "20", "--seed",
+                              std::to_string(10 + day), "--claim"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        userId = run.Events("end").at(0)["userId"];
+        for (const auto& line : run.Events("payout")) {
+            if (line["result"] == "PayoutSuccessfull") {
+                paid.push_back(line);
+            }
+        }
+        if (day == 0) {
+            // The first day's playtime is booked once the provider knows the player.
+            server.Admin("POST", "/users/" + userId + "/playtime", {{"amount", 24 * 60}});
+        }
+    }
+    ASSERT_FALSE(paid.empty()) << "no payout within a week";
+    EXPECT_EQ(paid[0]["name"], "$ 1.00");
+    std::set<int> cards;
+    for (const auto& line : paid) {
+        EXPECT_TRUE(cards.insert(line["card"].get<int>()).second) << "card paid twice";
+    }
+    EXPECT_EQ(PayoutsOf(server, userId).size(), paid.size());
+    EXPECT_TRUE(server.Admin("GET", "/totals")["balanced"].get<bool>());
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "host/widgets.h"
 #include "monetization/adjoe_manager.h"
 #include "monetization/ads_manager.h"
-#include "online/face_verification_manager.h"
+#include "monetization/face_verification_manager.h"
 #include "online/game_payout_manager.h"
 #include "online/no_internet_listener.h"
 #include "online/online_manager.h"

@@ -662,6 +662,9 @@ bool HeadlessPlayer::Play(std::string* why) {
             host_->RunFor(0.5);
         }
     }
+    if (claimDue) {
+        ClaimPrizes();  // what the last spin brought is claimed too
+    }
     return PlaySlots(why);
 }
 
@@ -783,6 +786,20 @@ void GoTo(HostObject& canvas, ScreenEnum screen) {
 
 }  // namespace
 
+// A tap on one of the card's buttons, where the strip shows it; false when something else lies
+// on top of it there.
+bool HeadlessPlayer::TapCardButton(PrizeCardVisualItem& item, const std::string& name) {
+    HostObject* button = item.gameObject().Find(name);
+    if (button == nullptr || !host_->CanPress(*button)) {
+        Log::Warning("play: the " + name + " of prize card " +
+                     std::to_string(item.cachedItem.index) + " lies under something else");
+        return false;
+    }
+    host_->Click(*button);
+    host_->RunFrames(1);
+    return true;
+}
+
 void HeadlessPlayer::ClaimPrizes() {
     OnlineManager* online = OnlineManager::instance();
     PrizeCardSaveManager* prizes = PrizeCardSaveManager::instance();
@@ -820,9 +837,9 @@ void HeadlessPlayer::ClaimPrizes() {
         for (PrizeCardVisualItem* item : canvas->GetComponentsInChildren<PrizeCardVisualItem>()) {
             const PrizeCardItem card = item->cachedItem;
             if (card.state == PrizeCardState::ToReveal) {
-                // The strip scrolls sideways; its button handler stands for the tap.
-                item->Reveal();
-                host_->RunFrames(1);
+                if (!TapCardButton(*item, "RevealButton")) {
+                    break;
+                }
                 host_->RunFor(8);  // the reveal animation
                 acted = true;
                 break;
@@ -831,8 +848,9 @@ void HeadlessPlayer::ClaimPrizes() {
                 continue;
             }
             const std::size_t before = payouts->attempts().size();
-            item->Claim();
-            host_->RunFrames(1);
+            if (!TapCardButton(*item, "ClaimButton")) {
+                break;
+            }
             acted = true;
             // Consent yes, every message ok, until the payout has answered or the check ended.
             for (int step = 0; step < 600 && payouts->attempts().size() == before; ++step) {

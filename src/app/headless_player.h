@@ -11,6 +11,10 @@
 #include "economy/currency_value.h"
 #include "host/headless/headless_host.h"
 
+namespace pw {
+class PrizeCardVisualItem;
+}
+
 namespace pw::app {
 
 struct PlayOptions {
@@ -84,6 +88,7 @@ class HeadlessPlayer {
     bool WaitForCards();
     // Opens the payouts screen, reveals the next card and claims each one the wallet covers.
     void ClaimPrizes();
+    bool TapCardButton(PrizeCardVisualItem& item, const std::string& name);
     bool PlaySlots(std::string* why);
     // The UI shell's part of the run: the header report and the pauses asked for.
     void StartShellReports();

@@ -342,7 +342,7 @@ void Simulation::DetectPlayFeatures() {
     int status = 0;
     waitpid(pid, &status, 0);
     features_.ads = help.find("--ads") != std::string::npos;
-    features_.claims = help.find("--claims") != std::string::npos;
+    features_.claims = help.find("--claim ") != std::string::npos;
 }
 
 // The backend's clock is the game's clock; every slot of every day moves it to that moment.
@@ -376,7 +376,7 @@ std::vector<std::string> Simulation::PlayArgs(const Player& p, int day, int slot
         args.emplace_back("--ads");
     }
     if (k.claims && features_.claims) {
-        args.emplace_back("--claims");
+        args.emplace_back("--claim");
     }
     return args;
 }

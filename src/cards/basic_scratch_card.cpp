@@ -9,6 +9,7 @@
 #include "host/log.h"
 #include "host/screen_space.h"
 #include "persistence/basic_card_save_manager.h"
+#include "ui/runtime_values.h"
 
 namespace pw {
 namespace {
@@ -66,7 +67,8 @@ void BasicScratchCard::CollectAreas() {
 
 void BasicScratchCard::OnEnable() {
     CollectAreas();
-    if (!covered_) {
+    // Not even for one frame while the game is offline.
+    if (!CoverWanted()) {
         Uncover();
     }
     GlobalCallbacks::CoverScratchAreaDlg.Register(this, &BasicScratchCard::OnCoverArea);
@@ -75,6 +77,21 @@ void BasicScratchCard::OnEnable() {
 void BasicScratchCard::OnDisable() {
     Cover();
     GlobalCallbacks::CoverScratchAreaDlg.Unregister(this, &BasicScratchCard::OnCoverArea);
+}
+
+bool BasicScratchCard::CoverWanted() const {
+    // The run-time values hold the cover for the whole game, so a card that comes on while the
+    // game is offline starts covered; without them the last notification heard stands.
+    const RuntimeValues* values = RuntimeValues::instance();
+    return values != nullptr ? values->IsScratchAreaCovered() : covered_;
+}
+
+void BasicScratchCard::Update() {
+    if (CoverWanted()) {
+        Cover();
+    } else {
+        Uncover();
+    }
 }
 
 void BasicScratchCard::OnCoverArea(bool covered) {
@@ -88,6 +105,7 @@ void BasicScratchCard::OnCoverArea(bool covered) {
 
 void BasicScratchCard::Start() {
     contentCard = GetComponent<ContentCard>();
+    SetUpdateEnabled(true);
     StartRoutine(ShowMaxWin());
     if (!scratchingEnabled) {
         gameObject().SetActive(false);

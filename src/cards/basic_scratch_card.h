@@ -44,10 +44,12 @@ class BasicScratchCard : public Component {
     void OnEnable() override;
     void OnDisable() override;
     void Start() override;
+    void Update() override;
 
   private:
     void CollectAreas();
     void OnCoverArea(bool covered);
+    bool CoverWanted() const;
     template <class Fn>
     void ForEachArea(Fn fn) const;
     FrameRoutine ShowMaxWin();

@@ -9,6 +9,8 @@
 
 #include "cards/scratch_fixture.h"
 #include "persistence/inventory_manager.h"
+#include "ui/runtime_values.h"
+#include "ui/victory_popup_behaviour.h"
 
 namespace pw {
 namespace {
@@ -148,6 +150,87 @@ TEST_F(BasicScratchCardTest, TheNoInternetCoverSwitchesScratchingOff) {
     Rub(AreaOf(card, "OwnRow1"));
     host().RunFor(2);
     EXPECT_EQ(plays_.size(), 1u);
+}
+
+// The run-time values keep the cover for the whole game: a card that comes on while the game
+// is offline starts covered, and the card follows the flag each frame even where it missed the
+// notification.
+TEST_F(BasicScratchCardTest, ACardFollowsTheCoverTheRunTimeValuesHold) {
+    RuntimeValues& values = loop().CreateObject("RuntimeValues").AddComponent<RuntimeValues>();
+    host().RunFrames(1);
+    GlobalCallbacks::CoverScratchAreaDlg.NotifyAction(true);
+    ASSERT_TRUE(values.IsScratchAreaCovered());
+
+    BasicScratchCard& card = ScratchableTopCard();
+    ScratchArea& row = AreaOf(card, "OwnRow0");
+    for (const char* name : {"WinningArea", "WinningFrame", "OwnRow0", "OwnRow1"}) {
+        EXPECT_FALSE(SurfaceOn(AreaOf(card, name))) << name;
+    }
+    Rub(row);
+    host().RunFor(1);
+    EXPECT_EQ(SurfaceOf(row).MaskTarget().ReadMean(), 0);
+
+    values.OnAreaCovered(false);
+    host().RunFrames(1);
+    EXPECT_TRUE(SurfaceOn(row));
+    Stroke(row, {100, 100}, {300, 100});
+    host().RunFrames(1);
+    const float scratched = SurfaceOf(row).MaskTarget().ReadMean();
+    EXPECT_GT(scratched, 0);
+
+    values.OnAreaCovered(true);
+    host().RunFrames(1);
+    EXPECT_FALSE(SurfaceOn(row));
+    Rub(row);
+    Rub(AreaOf(card, "OwnRow1"));
+    host().RunFor(2);
+    EXPECT_EQ(SurfaceOf(row).MaskTarget().ReadMean(), scratched);
+    EXPECT_TRUE(plays_.empty());
+}
+
+// Cards whose draws pay different amounts: each scratched card pays the reward it drew and
+// printed, not some other draw.
+class ScratchPayTest : public ScratchFixture {
+  protected:
+    void SetUp() override {
+        ScratchFixture::SetUp();
+        Config config = ScratchConfig();
+        const double pays[] = {10, 20, 40, 80};
+        for (std::size_t i = 0; i < config.basicCardRewards.size(); ++i) {
+            config.basicCardRewards[i].item.rewards = {{Currency::Coin, pays[i % 4]}};
+        }
+        StartScratching(std::move(config));
+    }
+};
+
+TEST_F(ScratchPayTest, EachRevealedCardPaysTheRewardItPrinted) {
+    std::set<double> paid;
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        BasicScratchCard& card = ScratchableTopCard();
+        const auto& content = *card.gameObject().GetComponent<NumberContentCard>();
+        ASSERT_FALSE(content.playResult.rewardList.empty());
+        const CurrencyValue drawn = content.playResult.rewardList[0];
+        const double m = static_cast<double>(content.matchPositions().size());
+        for (std::int32_t k : content.matchPositions()) {
+            EXPECT_EQ(content.ownNumberItems[static_cast<std::size_t>(k)]->prizeText->text,
+                      GetString({Currency::Coin, drawn.value / m}));
+        }
+        const double before = InventoryManager::instance()->GetAmount(Currency::Coin);
+        Rub(AreaOf(card, "OwnRow0"));
+        Rub(AreaOf(card, "OwnRow1"));
+        host().RunFor(2 * BasicScratchCard::kWatchInterval + BasicScratchCard::kRevealDelay + 0.1);
+        ASSERT_TRUE(card.revealed());
+        EXPECT_DOUBLE_EQ(InventoryManager::instance()->GetAmount(Currency::Coin) - before,
+                         drawn.value);
+        VictoryPopupBehaviour* popup = OpenVictory();
+        ASSERT_NE(popup, nullptr);
+        EXPECT_EQ(popup->rewards, content.playResult.rewardList);
+        paid.insert(drawn.value);
+        Confirm();
+        host().RunFor(1);
+    }
+    EXPECT_GT(paid.size(), 1u);  // the draws did differ
 }
 
 // A number card of W winning and O own numbers, alone.

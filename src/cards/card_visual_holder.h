@@ -1,18 +1,35 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "cards/card_visual.h"
 #include "core/service_singleton.h"
 
 namespace pw {
 
-// The printed looks of the cards. The lucky backs dress the prize cards: a prize's back index
-// grows with its value.
+struct VisualsPerTier {
+    std::int32_t tier = 0;
+    std::vector<CardVisual> visuals;
+};
+
+// The printed looks of the cards, per tier, handed out at random without quick repeats. The
+// lucky backs dress the prize cards: a prize's back index grows with its value.
 class CardVisualHolder : public ServiceSingleton<CardVisualHolder> {
   public:
+    static constexpr int kMaxDraws = 20;
+
+    std::vector<VisualsPerTier> visualsPerTier;
     std::vector<std::string> luckyBacks;
+    // The looks shown lately, oldest first; shared by all tiers.
+    std::deque<std::int32_t> lastIndices;
+    std::map<std::int32_t, std::vector<CardVisual>> visualsPerTierDict;
+
+    // A look of the tier, mostly not one of the last shown; throws for a tier without looks.
+    const CardVisual& GetRandomVisual(std::int32_t tier);
 
     std::int32_t GetMaxDifferentBacks() const {
         return static_cast<std::int32_t>(luckyBacks.size());
@@ -22,7 +39,7 @@ class CardVisualHolder : public ServiceSingleton<CardVisualHolder> {
     std::string GetLuckyBackgroundForIndex(std::int32_t index) const;
 
   protected:
-    void OnCreated() override {}
+    void OnCreated() override;
 };
 
 }  // namespace pw

@@ -4,6 +4,7 @@
 
 #include "cards/basic_scratch_card.h"
 #include "cards/card_container.h"
+#include "cards/card_visual.h"
 #include "cards/card_visual_holder.h"
 #include "cards/cards_left.h"
 #include "cards/chance_table_popup.h"
@@ -29,6 +30,8 @@ constexpr int kLuckyBacks = 5;
 constexpr int kWinningNumbers = 3;
 constexpr int kOwnNumbers = 6;
 constexpr int kBrushDiameter = 64;
+constexpr int kTiers = 10;
+constexpr int kLooksPerTier = 6;
 
 HostObject& Part(HostObject& parent, const std::string& name, Vec2 position = {},
                  Vec2 size = {100, 100}) {
@@ -52,6 +55,36 @@ HostObject& Stretch(HostObject& parent, const std::string& name) {
 
 Label& Text(HostObject& parent, const std::string& name, Vec2 position, Vec2 size) {
     return Part(parent, name, position, size).AddComponent<Label>();
+}
+
+// A picture of the card that takes its part of the card's look.
+Image& Element(HostObject& object, VisualCardElementType type, const std::string& sprite) {
+    Image* image = object.GetComponent<Image>();
+    if (image == nullptr) {
+        image = &object.AddComponent<Image>();
+        image->sprite = sprite;
+    }
+    object.AddComponent<VisualCardElement>().type = type;
+    return *image;
+}
+
+// The looks of a tier as the design names their pictures; every third one has the wide
+// winning-icon slot.
+CardVisual DesignedLook(int tier, int look) {
+    const std::string at = "_t" + std::to_string(tier) + "_" + std::to_string(look);
+    CardVisual v;
+    v.background = "card_face" + at;
+    v.winningBack = "winning_back" + at;
+    v.winningFront = "winning_front" + at;
+    v.yourNumbersBack = "numbers_back" + at;
+    v.yourNumbersFront = "numbers_front" + at;
+    for (const char* icon : {"cherry", "bell", "clover", "star"}) {
+        v.icons.push_back(std::string("icon_") + icon + at);
+    }
+    v.winningIcons = {"winning_icon_a" + at, "winning_icon_b" + at};
+    v.multipliers = {"multiplier_x2" + at, "multiplier_x5" + at};
+    v.isLongIcon = look % 3 == 2;
+    return v;
 }
 
 }  // namespace
@@ -96,10 +129,21 @@ template ScratchAreaProgress& BuildScratchArea<ScratchAreaProgress>(HostObject&,
 BasicScratchCard& BuildBasicScratchCard(HostObject& parent, bool scratchingEnabled) {
     HostObject& card = Part(parent, "Card", {}, {760, 1000});
     card.SetActive(false);
-    card.AddComponent<Image>().sprite = "card_face";
+    Element(card, VisualCardElementType::Background, "card_face");
     Label& maxWin = Text(card, "MaxWinText", {0, 440}, {600, 80});
+    Element(Part(card, "WinningIcon", {-300, 440}, {100, 100}), VisualCardElementType::WinningIcon,
+            "winning_icon");
+    Element(Part(card, "LongWinningIcon", {0, 360}, {500, 60}),
+            VisualCardElementType::LongWinningIcon, "winning_icon_long");
+    Element(Part(card, "Multiplier", {300, 440}, {100, 100}), VisualCardElementType::Multiplier,
+            "multiplier");
 
     HostObject& numbers = Stretch(card, "Numbers");
+    // The printed backs lie under the numbers.
+    Element(Part(numbers, "WinningBack", {0, 250}, {720, 200}), VisualCardElementType::WinBack,
+            "winning_back");
+    Element(Part(numbers, "YourNumbersBack", {0, -115}, {720, 430}),
+            VisualCardElementType::ScratchBack, "numbers_back");
     for (int i = 0; i < kWinningNumbers; ++i) {
         HostObject& item = Part(numbers, "WinningNumber" + std::to_string(i),
                                 {-220.0f + 220.0f * static_cast<float>(i), 250}, {180, 140});
@@ -110,6 +154,7 @@ BasicScratchCard& BuildBasicScratchCard(HostObject& parent, bool scratchingEnabl
         const float x = -240.0f + 240.0f * static_cast<float>(i % 3);
         const float y = i < 3 ? 0.0f : -230.0f;
         HostObject& item = Part(numbers, "OwnNumber" + std::to_string(i), {x, y}, {220, 200});
+        Element(Part(item, "Icon", {-80, 70}, {50, 50}), VisualCardElementType::Icon, "icon");
         HostObject& highlight = Part(item, "Highlight", {0, 0}, {220, 200});
         highlight.AddComponent<Image>().sprite = "number_highlight";
         highlight.SetActive(false);
@@ -129,8 +174,13 @@ BasicScratchCard& BuildBasicScratchCard(HostObject& parent, bool scratchingEnabl
     auto& frame =
         BuildScratchArea<ScratchArea>(areas, "WinningFrame", {0, 250}, {720, 200}, "scratch_frame");
     winning.decorations.emplace_back(&frame);
-    BuildScratchArea<ScratchAreaProgress>(areas, "OwnRow0", {0, 0}, {720, 200}, "scratch_own");
-    BuildScratchArea<ScratchAreaProgress>(areas, "OwnRow1", {0, -230}, {720, 200}, "scratch_own");
+    Element(winning.surfaceImage->gameObject(), VisualCardElementType::WinFront, "");
+    for (int row = 0; row < 2; ++row) {
+        auto& own = BuildScratchArea<ScratchAreaProgress>(areas, "OwnRow" + std::to_string(row),
+                                                          {0, row == 0 ? 0.0f : -230.0f},
+                                                          {720, 200}, "scratch_own");
+        Element(own.surfaceImage->gameObject(), VisualCardElementType::ScratchFront, "");
+    }
 
     HostObject& regular = Part(card, "RegularTutorial", {0, -420}, {600, 120});
     regular.AddComponent<Label>().text = "Scratch to reveal!";
@@ -143,6 +193,7 @@ BasicScratchCard& BuildBasicScratchCard(HostObject& parent, bool scratchingEnabl
     scratch.maxWinText = &maxWin;
     scratch.scratchContainer = areas.weak_from_this();
     scratch.scratchingEnabled = scratchingEnabled;
+    card.AddComponent<CardVisualHandler>();
     auto& lock = card.AddComponent<ScratchCardLock>();
     lock.regularTutorial = regular.weak_from_this();
     lock.firstTimeTutorial = firstTime.weak_from_this();
@@ -162,6 +213,13 @@ CardsScreen BuildCardsScreen(FrameLoop& loop, HostObject& parent) {
     screen.visuals = &visuals.AddComponent<CardVisualHolder>();
     for (int i = 0; i < kLuckyBacks; ++i) {
         screen.visuals->luckyBacks.push_back("lucky_back_" + std::to_string(i));
+    }
+    for (int tier = 0; tier < kTiers; ++tier) {
+        VisualsPerTier looks{tier, {}};
+        for (int look = 0; look < kLooksPerTier; ++look) {
+            looks.visuals.push_back(DesignedLook(tier, look));
+        }
+        screen.visuals->visualsPerTier.push_back(std::move(looks));
     }
 
     HostObject& level = Part(root, "LevelText", {0, 820}, {400, 80});
@@ -233,6 +291,12 @@ PayoutsScreen BuildPayoutsScreen(FrameLoop& loop, HostObject& parent) {
     screen.strip->scrollbar = &scrollbar;
     screen.strip->itemTemplate = BuildPrizeCardVisualItem;
     screen.strip->emptyTemplate = BuildPrizeCardVisualItemEmpty;
+    scrollbar.onValueChanged.AddListener(
+        [strip = ComponentRef<PrizeCardVisualContainer>(screen.strip)](float value) {
+            if (PrizeCardVisualContainer* s = strip.get()) {
+                s->ScrollTo(value);
+            }
+        });
 
     HostObject& meterObject = Part(root, "PrizeProgress", {0, -500}, {1000, 400});
     PrizeProgress& meter = meterObject.AddComponent<PrizeProgress>();

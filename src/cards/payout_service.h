@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/service_link.h"
 
@@ -43,6 +44,14 @@ class PayoutService : public ServiceLink<PayoutService> {
                                       std::function<void(RequestPayoutResult)> onFinish,
                                       std::function<void()> onEnded = {}) {
         (void)units, (void)onFinish, (void)onEnded;
+    }
+    // The payout of prize card `card`: kept in the save from before the request until it is
+    // settled, so that a restart before the answer never pays the card twice.
+    virtual void RequestCardPayout(std::int32_t card, std::int32_t units,
+                                   std::function<void(RequestPayoutResult)> onFinish,
+                                   std::function<void()> onEnded = {}) {
+        (void)card;
+        RequestPerformPayout(units, std::move(onFinish), std::move(onEnded));
     }
 };
 

@@ -64,6 +64,13 @@ void PrizeCardVisualContainer::Show() {
     show_ = StartRoutine(ShowRoutine());
 }
 
+void PrizeCardVisualContainer::ScrollTo(float value) {
+    if (auto content = container.lock(); content && places_ > 1) {
+        content->rect().anchoredPosition.x =
+            -value * static_cast<float>(places_ - 1) * kPlaceSpacing;
+    }
+}
+
 void PrizeCardVisualContainer::Hide() {
     StopRoutine(show_);
     show_ = {};
@@ -79,6 +86,7 @@ void PrizeCardVisualContainer::Hide() {
     }
     visualItems.clear();
     emptyItems.clear();
+    places_ = 0;
 }
 
 FrameRoutine PrizeCardVisualContainer::ShowRoutine() {
@@ -91,10 +99,15 @@ FrameRoutine PrizeCardVisualContainer::ShowRoutine() {
     std::int32_t inProgress = -1, firstLocked = -1, lastClaimed = 0;
     bool firstUnclaimedSeen = false;
     bool promoted = false;
+    // Side by side: stacked, each place would lie under the ones made after it.
+    const auto place = [this](HostObject& entry) {
+        entry.rect().anchoredPosition = {static_cast<float>(places_++) * kPlaceSpacing, 0};
+    };
     for (std::size_t n = 0; n < items.size(); ++n) {
         const auto i = static_cast<std::int32_t>(n);
         PrizeCardItem item = items[n];
         PrizeCardVisualItem& entry = itemTemplate(*parent);
+        place(entry.gameObject());
         visualItems.emplace_back(&entry);
         if (!firstUnclaimedSeen && item.state != PrizeCardState::Claimed) {
             firstUnclaimedSeen = true;
@@ -132,7 +145,9 @@ FrameRoutine PrizeCardVisualContainer::ShowRoutine() {
     }
     const std::int32_t empty = emptyTemplate ? prizes->GetAvailableSlots() : 0;
     for (std::int32_t k = 0; k < empty; ++k) {
-        emptyItems.emplace_back(&emptyTemplate(*parent));
+        PrizeCardVisualItemEmpty& entry = emptyTemplate(*parent);
+        place(entry.gameObject());
+        emptyItems.emplace_back(&entry);
     }
 
     for (int f = 0; f < kFramesBeforeScroll; ++f) {
@@ -146,6 +161,7 @@ FrameRoutine PrizeCardVisualContainer::ShowRoutine() {
         // A single place has nowhere to scroll to.
         bar->SetValue(places > 1 ? static_cast<float>(target) / static_cast<float>(places - 1)
                                  : 0.0f);
+        ScrollTo(bar->value);  // also when the value was already there
     }
 
     PrizeCardSaveManager* now = Prizes();

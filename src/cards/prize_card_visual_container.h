@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -18,6 +19,8 @@ class PrizeCardVisualContainer : public Component {
     using EmptyTemplate = std::function<PrizeCardVisualItemEmpty&(HostObject& parent)>;
 
     static constexpr int kFramesBeforeScroll = 3;
+    // Places stand side by side this far apart; the scrollbar slides them under the strip.
+    static constexpr float kPlaceSpacing = 440;
 
     std::weak_ptr<HostObject> container;
     ComponentRef<Scrollbar> scrollbar;
@@ -28,6 +31,8 @@ class PrizeCardVisualContainer : public Component {
 
     void Show();
     void Hide();
+    // Slides the places so that `value` (0 the first, 1 the last) sits in the middle.
+    void ScrollTo(float value);
 
   protected:
     void OnEnable() override;
@@ -39,6 +44,7 @@ class PrizeCardVisualContainer : public Component {
     void OnCurrencyChanged(CurrencyValue value);
 
     RoutineId show_;
+    std::int32_t places_ = 0;
 };
 
 }  // namespace pw

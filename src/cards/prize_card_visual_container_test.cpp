@@ -249,6 +249,37 @@ TEST_F(PrizeStripTest, AnEmptyPlaceAndTheOfferwallHint) {
     EXPECT_EQ(offerwall, 1);
 }
 
+struct TapCase {
+    std::vector<State> states;
+    std::size_t card;
+    const char* button;
+};
+
+class StripTapTest : public PrizeStripTest, public ::testing::WithParamInterface<TapCase> {};
+
+// The card the strip scrolls to can be tapped where it is drawn: the other cards and the free
+// places stand beside it, not over it.
+TEST_P(StripTapTest, TheCardScrolledToTakesTheTapsOnItsButtons) {
+    const TapCase& c = GetParam();
+    wallet = 60000;
+    StartStrip(Cards(c.states));
+    HostObject* button = Entry(c.card).gameObject().Find(c.button);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(host().CanPress(*button));
+    for (std::size_t other = 0; other < strip().visualItems.size(); ++other) {
+        if (other != c.card) {
+            EXPECT_NE(Entry(other).gameObject().rect().anchoredPosition.x,
+                      Entry(c.card).gameObject().rect().anchoredPosition.x);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cards, StripTapTest,
+    ::testing::Values(TapCase{{State::Claimed, State::Locked}, 1, "RevealButton"},
+                      TapCase{{State::Claimed, State::ToClaim, State::Locked}, 1, "ClaimButton"},
+                      TapCase{{State::ToClaim}, 0, "ClaimButton"}));
+
 class PrizeClaimTest : public PrizeStripTest {
   protected:
     void SetUp() override {

@@ -219,8 +219,8 @@ void PrizeCardVisualItem::Claim() {
                 ClaimEnded(index);
                 return;
             }
-            PayoutService::Current().RequestPerformPayout(
-                units,
+            PayoutService::Current().RequestCardPayout(
+                index, units,
                 [self, index, units](RequestPayoutResult result) {
                     if (result != RequestPayoutResult::PayoutSuccessfull) {
                         ShowMessage("Something went wrong while performing the payout.");

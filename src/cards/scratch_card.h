@@ -5,11 +5,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "host/frame_loop.h"
 #include "host/render_target.h"
 #include "host/widgets.h"
+#include "host/world_space.h"
 
 namespace pw {
 
@@ -28,6 +30,13 @@ struct Triangle {
     Vec2 GetUV(Vec2 point) const;
 };
 
+// Quads for surfaces drawn in the world.
+struct MeshGenerator {
+    // Four corners spanning `size`, shifted by -offset, with texture coordinates (0, 1), (1, 1),
+    // (1, 0), (0, 0) and white corners: offset = size / 2 centres it on its object.
+    static Mesh GenerateQuad(Vec2 size, Vec2 offset);
+};
+
 // Turns the pointers of each frame into scratch strokes: one slot for the mouse and one per
 // finger. Each sample joins the newest point to one a sample or two older, so a quick finger
 // leaves no gaps.
@@ -35,7 +44,9 @@ class ScratchCardInput {
   public:
     static constexpr int MaxTouchCount = 10;
 
-    std::function<Vec2(Vec2 screen)> OnScratch;  // a screen point in mask pixels
+    // A screen point in mask pixels; none when it does not meet the surface, and the sample is
+    // dropped.
+    std::function<std::optional<Vec2>(Vec2 screen)> OnScratch;
     std::function<void()> OnScratchStart;
     std::function<void(Vec2 start, Vec2 end)> OnScratchLine;
     std::function<void(Vec2 position)> OnScratchHole;
@@ -81,6 +92,8 @@ class ScratchCardRenderer {
   private:
     // The stamp at a point in mask pixels; none when no corner lies on the mask.
     std::optional<MaskStamp> StampAt(Vec2 position) const;
+    // The stamps i of a line of n whose centres lie close enough to the mask to touch it.
+    std::pair<std::int64_t, std::int64_t> StampRange(Vec2 start, Vec2 end, std::int64_t n) const;
 
     ScratchCard& card_;
     std::vector<MaskStamp> batch_;
@@ -90,7 +103,10 @@ class ScratchCardRenderer {
 // input and stamping. It sits on the surface object, so switching that off stops scratching.
 class ScratchCard : public Component {
   public:
-    // The surface the player sees (one of the manager's three kinds).
+    // World surfaces are seen through it; the scene's main camera when none is set.
+    ComponentRef<Camera> MainCamera;
+    // The surface the player sees (one of the manager's three kinds): a UI picture, or a mesh or
+    // sprite drawn in the world.
     std::weak_ptr<HostObject> Surface;
     Quality MaskQuality = Quality::High;
     // The brush picture; its blend follows the mode.
@@ -100,6 +116,12 @@ class ScratchCard : public Component {
     bool DelayInputForTutorial = false;
     // The surface picture shown through the mask.
     std::string SurfaceSprite;
+    // With a surface picture that has clear parts: the opacity below which a pixel is nothing
+    // to scratch, so the progress counts only the rest.
+    std::optional<float> ProgressCutOff;
+    // A world surface whose picture the host has no pixels of gets this many mask pixels per
+    // world unit.
+    static constexpr float kPixelsPerUnit = 100;
 
     ScratchCard();
     ~ScratchCard() override;
@@ -124,11 +146,18 @@ class ScratchCard : public Component {
 
     // Made on first need.
     RenderTarget& MaskTarget();
+    // Grows with every new mask.
+    std::uint64_t maskGeneration() const { return maskGeneration_; }
     Vec2 boundsSize() const { return boundsSize_; }
     Vec2 imageSize() const { return imageSize_; }
     int qualityDivisor() const { return static_cast<int>(MaskQuality); }
-    // A screen point in mask pixels (before the quality divisor).
-    Vec2 ScreenToMask(Vec2 screen) const;
+    // The picture to show through the mask; the progress follows its clear parts when it cuts
+    // them off.
+    void SetSurfaceSprite(const std::string& sprite);
+    // A screen point in mask pixels (before the quality divisor); none when the point does not
+    // meet the surface's plane (a world surface seen edge-on or from behind the camera).
+    std::optional<Vec2> ScreenToMask(Vec2 screen) const;
+    bool isCanvasOverlay() const { return isCanvasOverlay_; }
     // A screen point inside the surface's rectangle.
     bool OnSurface(Vec2 screen) const;
     ScratchCardInput& input() { return input_; }
@@ -140,7 +169,12 @@ class ScratchCard : public Component {
 
   private:
     void Measure();
+    void MeasureWorld(const HostObject& surface);
+    void ApplyCutOff();
     const HostObject& SurfaceObject() const;
+    const Camera* SeenThrough() const;
+    // The point in mask pixels, or none off the surface's plane.
+    std::optional<Vec2> WorldToMask(Vec2 screen) const;
 
     ScratchMode mode_ = ScratchMode::Erase;
     Vec2 boundsSize_;
@@ -152,6 +186,7 @@ class ScratchCard : public Component {
     ScratchCardInput input_;
     ScratchCardRenderer renderer_;
     std::unique_ptr<RenderTarget> mask_;
+    std::uint64_t maskGeneration_ = 0;
 };
 
 // The share of the mask scratched away, measured in frames in which the mask changed.
@@ -172,6 +207,8 @@ class EraseProgress : public Component {
 
   private:
     ScratchMode scratchMode_ = ScratchMode::Erase;
+    // The mask last measured and its version then: a new mask counts its versions afresh.
+    std::uint64_t measuredMask_ = 0;
     std::uint64_t measured_ = 0;
 };
 

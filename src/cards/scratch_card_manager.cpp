@@ -7,6 +7,10 @@ void ScratchCardManager::Awake() {
     if (card == nullptr) {
         return;
     }
+    card->MainCamera = MainCamera ? MainCamera : ComponentRef<Camera>(Camera::Main(loop()));
+    // A surface picture with clear parts is measured only where it is opaque enough.
+    card->ProgressCutOff =
+        ScratchSurfaceSpriteHasAlpha ? std::optional<float>(MaskProgressCutOffValue) : std::nullopt;
     card->BrushScale = EraseTextureScale;
     card->SetMode(Mode);
     card->InputEnabled = InputEnabled;
@@ -37,10 +41,16 @@ void ScratchCardManager::ShowSprite() const {
     if (card == nullptr) {
         return;
     }
-    card->SurfaceSprite = ScratchSurfaceSprite;
+    card->SetSurfaceSprite(ScratchSurfaceSprite);
     if (auto surface = card->Surface.lock()) {
         if (auto* image = surface->GetComponent<Image>()) {
             image->sprite = ScratchSurfaceSprite;
+        }
+        if (auto* mesh = surface->GetComponent<MeshRenderer>()) {
+            mesh->texture = ScratchSurfaceSprite;
+        }
+        if (auto* sprite = surface->GetComponent<SpriteRenderer>()) {
+            sprite->sprite = ScratchSurfaceSprite;
         }
     }
 }

@@ -18,6 +18,8 @@ enum class ScratchCardRenderType : std::int32_t {
 // active: the brush, the mode and which of the three prepared surface objects is shown.
 class ScratchCardManager : public Component {
   public:
+    // The camera world surfaces are seen through; the scene's main camera when none is set.
+    ComponentRef<Camera> MainCamera;
     ScratchCardRenderType RenderType = ScratchCardRenderType::UiSurface;
     std::string ScratchSurfaceSprite;
     std::string DecorationSurfaceSprite;

@@ -98,6 +98,47 @@ TEST_F(ScratchAreaTest, ALineStampsEveryQualityDivisorAndAShorterSegmentNothing)
     EXPECT_NEAR(mask.ReadMean() * 200 * 100, BrushPixels(32), BrushPixels(32) * 0.01);
 }
 
+// A line from far off the mask (a world surface seen at a grazing angle gives such points)
+// stamps only where it crosses the mask, and at once rather than stamp by stamp from afar.
+TEST_F(ScratchAreaTest, AVeryLongLineStampsOnlyWhereItCrossesTheMask) {
+    ScratchArea& area = Build();
+    Activate(area);
+    ScratchCard& card = SurfaceOf(area);
+    card.ScratchLine({-1e12f, 100}, {1e12f, 100});
+    // A band the brush's height across the whole width.
+    EXPECT_NEAR(card.MaskTarget().ReadMean() * 400 * 200, 64.0 * 400, 64.0 * 400 * 0.01);
+    EXPECT_EQ(card.MaskTarget().ReadPixel(0, 100), 1);
+    EXPECT_EQ(card.MaskTarget().ReadPixel(399, 100), 1);
+    EXPECT_EQ(card.MaskTarget().ReadPixel(200, 20), 0);
+    card.ClearInstantly();
+    card.ScratchLine({-1e12f, 300}, {1e12f, 300});  // passes above the mask
+    EXPECT_EQ(card.MaskTarget().ReadMean(), 0);
+}
+
+// A new mask numbers its changes from the start again: the progress must follow it even when
+// its count meets the old mask's.
+TEST_F(ScratchAreaTest, TheProgressFollowsANewMask) {
+    ScratchArea& area = Build();
+    Activate(area);
+    ScratchCard& card = SurfaceOf(area);
+    for (float x = 50; x <= 350; x += 60) {
+        card.ScratchHole({x, 100});
+    }
+    host().RunFrames(1);
+    const std::uint64_t old = card.MaskTarget().version();
+    ASSERT_GT(Progress(area), 0);
+    card.ResetMask();
+    RenderTarget* fresh = &card.MaskTarget();
+    ASSERT_LT(fresh->version() + 1, old);
+    // Its first frame covers it again, and its count is then the old one's.
+    while (fresh->version() + 1 < old) {
+        card.ScratchHole({200, 100});
+    }
+    host().RunFrames(1);
+    ASSERT_EQ(fresh->version(), old);
+    EXPECT_EQ(Progress(area), 0);
+}
+
 TEST_F(ScratchAreaTest, FingersZeroToEightScratchAndLaterOnesAreIgnored) {
     ScratchArea& area = Build("Wide", {1000, 200});
     Activate(area);

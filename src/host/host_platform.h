@@ -70,6 +70,11 @@ class HostPlatform {
         const std::string& address) = 0;
     // An off-screen mask of the given size in pixels, cleared to 0.
     virtual std::unique_ptr<RenderTarget> CreateRenderTarget(int width, int height) = 0;
+    // The pixels of a picture by its name; none when the host does not know them.
+    virtual std::shared_ptr<const Picture> PictureOf(const std::string& sprite) const {
+        (void)sprite;
+        return nullptr;
+    }
     // Every clip an audio player starts, for hosts that want to keep a record.
     virtual void OnAudioPlayed(const std::string& clip, float pitch, float volume, bool loop) {
         (void)clip, (void)pitch, (void)volume, (void)loop;

@@ -22,6 +22,18 @@ struct MaskBrush {
     static std::uint64_t NextId();
 };
 
+// What the host knows of a picture's pixels: its size and alpha, row by row from the bottom,
+// 0..255.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> alpha;
+
+    // The alpha (0..1) nearest to a texture coordinate, (0, 0) being the lower-left corner;
+    // 0 outside the picture or for a picture without pixels.
+    float AlphaAt(float u, float v) const;
+};
+
 // How a stamp's alpha meets the mask: added (uncovering) or taken away (covering again).
 enum class MaskBlend : std::int32_t { Add = 0, ReverseSubtract = 2 };
 
@@ -49,6 +61,10 @@ class RenderTarget {
     virtual float ReadPixel(int x, int y) const = 0;
     // Grows whenever the mask's content may have changed.
     virtual std::uint64_t version() const = 0;
+    // From now on the mean counts only the pixels where `source`, stretched over the mask, is
+    // at least `cutOff` opaque: the clear parts of a surface picture are nothing to scratch.
+    // None, or a picture without such a pixel, counts every pixel again.
+    virtual void SetMeanCutOff(const Picture* source, float cutOff) = 0;
 };
 
 }  // namespace pw

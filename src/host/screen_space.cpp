@@ -44,20 +44,43 @@ ScreenRect ChildRect(const ScreenRect& parent, const RectTransform& rt) {
     return rect;
 }
 
-bool TakesPresses(const HostObject& object) {
+// A picture that keeps presses off its clear pixels takes one only on a pixel opaque enough.
+bool OpaqueAt(const Image& image, const ScreenRect& rect, Vec2 screen) {
+    if (image.alphaHitTestMinimumThreshold <= 0) {
+        return true;
+    }
+    const auto picture = image.loop().platform().PictureOf(image.sprite);
+    Vec2 local;
+    if (picture == nullptr || !rect.toScreen.Unapply(screen, local)) {
+        return picture == nullptr;
+    }
+    return picture->AlphaAt((local.x - rect.min.x) / rect.size.x,
+                            (local.y - rect.min.y) / rect.size.y) >=
+           image.alphaHitTestMinimumThreshold;
+}
+
+bool TakesPresses(const HostObject& object, const ScreenRect& rect, Vec2 screen) {
+    if (!rect.Contains(screen)) {
+        return false;
+    }
+    bool takes = false;
     for (const auto& c : object.components()) {
         if (!c->isActiveAndEnabled()) {
             continue;
         }
         if (const auto* image = dynamic_cast<const Image*>(c.get());
             image && image->raycastTarget) {
-            return true;
-        }
-        if (dynamic_cast<const PointerTarget*>(c.get()) != nullptr) {
-            return true;
+            // A clear pixel of the picture lets the press through to what lies below, even
+            // on a button.
+            if (!OpaqueAt(*image, rect, screen)) {
+                return false;
+            }
+            takes = true;
+        } else if (dynamic_cast<const PointerTarget*>(c.get()) != nullptr) {
+            takes = true;
         }
     }
-    return false;
+    return takes;
 }
 
 bool HandlesPointers(const HostObject& object) {
@@ -76,7 +99,7 @@ void FindTopmost(const HostObject& object, const ScreenRect& parent, Vec2 screen
         return;
     }
     const ScreenRect rect = ChildRect(parent, object.rect());
-    if (TakesPresses(object) && rect.Contains(screen)) {
+    if (TakesPresses(object, rect, screen)) {
         topmost = &object;
     }
     for (const auto& child : object.children()) {

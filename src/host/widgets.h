@@ -65,6 +65,9 @@ class Image : public Component {
     Color color;
     float fillAmount = 1;  // 0..1
     bool raycastTarget = true;
+    // Presses on pixels less opaque than this miss the picture (0: the whole rectangle takes
+    // them). Needs the host to know the picture's pixels.
+    float alphaHitTestMinimumThreshold = 0;
     void SetFillAmount(float f) { fillAmount = f < 0 ? 0 : (f > 1 ? 1 : f); }
 };
 

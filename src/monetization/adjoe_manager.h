@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -53,6 +54,20 @@ class AdjoeManager : public ServiceSingleton<AdjoeManager>, public OfferwallServ
     GenericVoidDelegate<std::int32_t> OnAdjoePayoutClaimed;
     std::string PrivacyPolicyUrl;
 
+    // Identity verification: the player's status first, then, once agreed, the face
+    // verification. Each call replaces the callbacks of a run still under way; absent ones are
+    // skipped.
+    struct VerifyCallbacks {
+        std::function<void(std::function<void()> agree, std::function<void()> cancel)>
+            onNotVerified;
+        std::function<void()> onBeforeSuccess, onSuccess;
+        std::function<void(const std::string&)> onFailure;
+        std::function<void()> onCancel, onPending, onTryAgainLater;
+    };
+    void VerifyIdentity(VerifyCallbacks callbacks);
+    static constexpr const char* verificationNotInitializedText =
+        "Verification failed.\n Adjoe SDK is not initialized.";
+
   protected:
     void OnCreated() override;
     void OnDestroy() override;
@@ -67,6 +82,13 @@ class AdjoeManager : public ServiceSingleton<AdjoeManager>, public OfferwallServ
     void StartRefreshLoop();
     void StopRefreshLoop();
     static OfferwallSdk* Sdk();
+    void OnVerificationStatus(FaceVerificationStatus status, const OfferwallError& error);
+    void RunFaceVerification();
+    void OnFaceVerification(FaceVerificationResult result, const OfferwallError& error);
+    void VerificationSuccess();
+    void VerificationPending();
+    void VerificationTryAgainLater();
+    void VerificationFailure(const std::string& message);
 
     InitState initState_ = InitState::NotInitialized;
     RefreshRewardsState refreshRewardsState_ = RefreshRewardsState::NotRefreshed;
@@ -79,6 +101,7 @@ class AdjoeManager : public ServiceSingleton<AdjoeManager>, public OfferwallServ
     bool passRunning_ = false;
     bool lastPassResult_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    VerifyCallbacks verifyCallbacks_;
 };
 
 // The offerwall button of the main screen.

@@ -4,11 +4,14 @@
 #include <limits>
 #include <utility>
 
+#include "cards/prize_card_visual_item.h"
 #include "economy/csv_loading_manager.h"
 #include "economy/number_format.h"
 #include "host/frame_loop.h"
 #include "online/online_manager.h"
 #include "persistence/basic_card_save_manager.h"
+#include "persistence/prize_card_save_manager.h"
+#include "persistence/save_manager.h"
 
 namespace pw {
 
@@ -18,6 +21,7 @@ using Online::PayoutProvider;
 void GamePayoutManager::OnCreated() {
     PayoutService::Attach(this);
     RefreshOptions();
+    StartRoutine(SettleClaimsRoutine());
 }
 
 void GamePayoutManager::OnDestroy() {
@@ -142,9 +146,102 @@ void GamePayoutManager::RequestPerformPayout(std::int32_t units,
     StartRoutine(RequestPerformPayoutRoutine(units, std::move(onFinish), std::move(onEnded)));
 }
 
+void GamePayoutManager::RequestCardPayout(std::int32_t card, std::int32_t units,
+                                          std::function<void(RequestPayoutResult)> onFinish,
+                                          std::function<void()> onEnded) {
+    StartRoutine(RequestPerformPayoutRoutine(units, std::move(onFinish), std::move(onEnded), card));
+}
+
+namespace {
+
+PrizeCardSaveManager* LoadedPrizes() {
+    PrizeCardSaveManager* prizes = PrizeCardSaveManager::instance();
+    return prizes != nullptr && prizes->isLoaded() ? prizes : nullptr;
+}
+
+bool IsClaimed(std::int32_t card) {
+    if (const PrizeCardSaveManager* prizes = LoadedPrizes()) {
+        for (const PrizeCardItem& item : prizes->GetAllPrizes()) {
+            if (item.index == card) {
+                return item.state == PrizeCardState::Claimed;
+            }
+        }
+    }
+    return false;
+}
+
+void SaveSoon() {
+    if (SaveManager* saves = SaveManager::instance()) {
+        saves->RequestSave();
+    }
+}
+
+// Keeps the card's request in the save object, to be uploaded before the request is sent.
+OnlineManager::PayoutMarker CardMarker(std::int32_t card, std::int32_t units,
+                                       std::int32_t optionId) {
+    OnlineManager::PayoutMarker marker;
+    marker.write = [card, units, optionId](std::vector<std::string> known) {
+        if (PrizeCardSaveManager* prizes = LoadedPrizes()) {
+            prizes->MarkClaim({card, units, optionId, std::move(known)});
+        }
+    };
+    marker.clear = [card] {
+        if (PrizeCardSaveManager* prizes = LoadedPrizes()) {
+            prizes->ClearClaim(card);
+            SaveSoon();
+        }
+    };
+    return marker;
+}
+
+}  // namespace
+
+FrameRoutine GamePayoutManager::SettleClaimsRoutine() {
+    co_await Until{[] {
+        const OnlineManager* online = OnlineManager::instance();
+        return online != nullptr && online->isInitialized() && LoadedPrizes() != nullptr;
+    }};
+    // Only cards no claim of this run holds: a running request settles its own marker.
+    std::vector<PrizeCardClaim> claims;
+    for (const PrizeCardClaim& claim : LoadedPrizes()->GetClaims()) {
+        if (LoadedPrizes()->claimsRunning.insert(claim.index).second) {
+            claims.push_back(claim);
+        }
+    }
+    if (claims.empty()) {
+        co_return;
+    }
+    std::optional<std::vector<Online::PayoutStatus>> list;
+    auto fetch = OnlineManager::instance()->RetrievePayoutsStatus(
+        [&list](std::optional<std::vector<Online::PayoutStatus>> l) { list = std::move(l); });
+    co_await fetch;
+    PrizeCardSaveManager* prizes = LoadedPrizes();
+    if (prizes == nullptr) {
+        co_return;
+    }
+    if (list) {
+        std::vector<std::string> taken;
+        for (const PrizeCardClaim& claim : claims) {
+            const Online::PayoutStatus* paid =
+                OnlineManager::FindNewPayout(*list, claim.optionId, claim.knownPayouts, taken);
+            if (paid == nullptr) {
+                prizes->ClearClaim(claim.index);
+                continue;
+            }
+            taken.push_back(paid->id);
+            settledAsPaid_.push_back(claim.index);
+            PrizeCardVisualItem::MarkAsClaimed(claim.index, claim.units);
+        }
+        SaveSoon();
+    }
+    for (const PrizeCardClaim& claim : claims) {
+        prizes->claimsRunning.erase(claim.index);
+    }
+}
+
 FrameRoutine GamePayoutManager::RequestPerformPayoutRoutine(
     std::int32_t units, std::function<void(RequestPayoutResult)> onFinish,
-    std::function<void()> onEnded) {
+    std::function<void()> onEnded, std::optional<std::int32_t> card) {
     // Runs on every way out of this routine, a stopped routine included.
     struct Ended {
         std::function<void()> f;
@@ -157,6 +254,25 @@ FrameRoutine GamePayoutManager::RequestPerformPayoutRoutine(
     OnlineManager* online = OnlineManager::instance();
     if (online == nullptr) {
         co_return;
+    }
+    if (card) {
+        const PrizeCardSaveManager* prizes = LoadedPrizes();
+        if (prizes == nullptr) {
+            co_return;
+        }
+        if (prizes->FindClaim(*card)) {
+            // An earlier request of this card was never answered: the backend's list says first
+            // whether it was paid. The claim holds the card, so the settling is done here.
+            LoadedPrizes()->claimsRunning.erase(*card);
+            auto settle = SettleClaimsRoutine();
+            co_await settle;
+            if (PrizeCardSaveManager* p = LoadedPrizes()) {
+                p->claimsRunning.insert(*card);
+            }
+            if (IsClaimed(*card) || (LoadedPrizes() && LoadedPrizes()->FindClaim(*card))) {
+                co_return;  // paid before, or still not known
+            }
+        }
     }
     std::optional<std::vector<PayoutProvider>> providers;
     auto fetch = online->RetrievePayoutOptions(
@@ -178,7 +294,7 @@ FrameRoutine GamePayoutManager::RequestPerformPayoutRoutine(
                 onFinish(r);
             }
         },
-        "");
+        "", card ? CardMarker(*card, units, option->id.id) : OnlineManager::PayoutMarker{});
     co_await payout;
 }
 

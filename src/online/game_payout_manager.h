@@ -38,7 +38,12 @@ class GamePayoutManager : public ServiceSingleton<GamePayoutManager>, public Pay
     // or a matching option cannot be had.
     FrameRoutine RequestPerformPayoutRoutine(std::int32_t units,
                                              std::function<void(RequestPayoutResult)> onFinish,
-                                             std::function<void()> onEnded = {});
+                                             std::function<void()> onEnded = {},
+                                             std::optional<std::int32_t> card = std::nullopt);
+    // Settles the prize cards whose payout request was saved but never answered: a card the
+    // backend's payout list shows paid is marked as claimed, any other is free to claim again.
+    // Runs at creation; a claim of a marked card runs it first.
+    FrameRoutine SettleClaimsRoutine();
 
     // Every payout of this run that reported a result, in order.
     struct PayoutAttempt {
@@ -47,6 +52,8 @@ class GamePayoutManager : public ServiceSingleton<GamePayoutManager>, public Pay
         RequestPayoutResult result = RequestPayoutResult::RequestPayoutFailed;
     };
     const std::vector<PayoutAttempt>& attempts() const { return attempts_; }
+    // Cards this run found paid by an earlier run's request, in order.
+    const std::vector<std::int32_t>& settledAsPaid() const { return settledAsPaid_; }
 
     // PayoutService
     bool HavePayoutOptions() const override { return HaveOptions(); }
@@ -59,6 +66,9 @@ class GamePayoutManager : public ServiceSingleton<GamePayoutManager>, public Pay
     }
     void RequestPerformPayout(std::int32_t units, std::function<void(RequestPayoutResult)> onFinish,
                               std::function<void()> onEnded = {}) override;
+    void RequestCardPayout(std::int32_t card, std::int32_t units,
+                           std::function<void(RequestPayoutResult)> onFinish,
+                           std::function<void()> onEnded = {}) override;
 
   protected:
     void OnCreated() override;
@@ -70,6 +80,7 @@ class GamePayoutManager : public ServiceSingleton<GamePayoutManager>, public Pay
 
     std::vector<Online::PayoutOption> options_;
     std::vector<PayoutAttempt> attempts_;
+    std::vector<std::int32_t> settledAsPaid_;
 };
 
 }  // namespace pw

@@ -290,9 +290,24 @@ Task<std::optional<std::vector<PayoutOption>>> OnlineManager::RetrieveStaticPayo
     co_return std::nullopt;
 }
 
+const PayoutStatus* OnlineManager::FindNewPayout(const std::vector<PayoutStatus>& list,
+                                                 std::int32_t optionId,
+                                                 const std::vector<std::string>& known,
+                                                 const std::vector<std::string>& taken) {
+    const auto among = [](const std::vector<std::string>& ids, const std::string& id) {
+        return std::find(ids.begin(), ids.end(), id) != ids.end();
+    };
+    for (const PayoutStatus& payout : list) {
+        if (payout.optionId == optionId && !among(known, payout.id) && !among(taken, payout.id)) {
+            return &payout;
+        }
+    }
+    return nullptr;
+}
+
 FrameRoutine OnlineManager::RequestStaticPayout(
-    PayoutOption option, std::function<void(RequestPayoutResult)> resultCallback,
-    std::string mail) {
+    PayoutOption option, std::function<void(RequestPayoutResult)> resultCallback, std::string mail,
+    PayoutMarker marker) {
     (void)mail;
     if (!isInitialized_) {
         resultCallback(RequestPayoutResult::OnlineNotInitialized);
@@ -337,13 +352,57 @@ FrameRoutine OnlineManager::RequestStaticPayout(
             saves->RequestSave();
         }
     }
+    std::vector<std::string> known;
+    if (marker.write) {
+        Task<std::optional<RetrievePayoutListResult>> before = onlineSdk_->RetrievePayoutsStatus();
+        co_await TaskCompletion(before);
+        if (before.IsFaulted() || !before.Result()) {
+            resultCallback(RequestPayoutResult::RequestPayoutFailed);
+            co_return;
+        }
+        for (const PayoutStatus& p : before.Result()->arrayContainer) {
+            known.push_back(p.id);
+        }
+        marker.write(known);
+        saves = SaveManager::instance();
+        bool saved = false;
+        if (saves != nullptr && saves->saveObject() != nullptr) {
+            Task<bool> upload = onlineSdk_->UploadSave(*saves->saveObject());
+            co_await TaskCompletion(upload);
+            saved = !upload.IsFaulted() && upload.Result();
+        }
+        if (!saved) {
+            if (marker.clear) {
+                marker.clear();
+            }
+            resultCallback(RequestPayoutResult::RequestPayoutFailed);
+            co_return;
+        }
+    }
     Online::RequestPayout request;
     request.option = option.id;
     Task<std::optional<EndpointError>> payout = onlineSdk_->RequestPayout(std::move(request));
     co_await TaskCompletion(payout);
     if (payout.IsFaulted() || payout.Result()) {
-        resultCallback(RequestPayoutResult::RequestPayoutFailed);
-        co_return;
+        // The answer may be lost while the backend booked the payout: its list decides. When
+        // the list cannot be had either, the marker stays for the next start to settle.
+        bool booked = false;
+        if (marker.write) {
+            Task<std::optional<RetrievePayoutListResult>> after =
+                onlineSdk_->RetrievePayoutsStatus();
+            co_await TaskCompletion(after);
+            if (!after.IsFaulted() && after.Result()) {
+                booked =
+                    FindNewPayout(after.Result()->arrayContainer, option.id.id, known) != nullptr;
+                if (!booked && marker.clear) {
+                    marker.clear();
+                }
+            }
+        }
+        if (!booked) {
+            resultCallback(RequestPayoutResult::RequestPayoutFailed);
+            co_return;
+        }
     }
     resultCallback(RequestPayoutResult::PayoutSuccessfull);
     TrackingService::Current().TrackWallet(-option.units);

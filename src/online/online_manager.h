@@ -87,11 +87,24 @@ class OnlineManager : public ServiceSingleton<OnlineManager>,
         std::function<void(std::optional<std::vector<Online::PayoutOption>>)> payoutOptionsList);
     // The options of the first PayPal provider that offers no dynamic option.
     Task<std::optional<std::vector<Online::PayoutOption>>> RetrieveStaticPayoutOptionsAsync();
+    // What a caller keeps in the save object around one payout request: `write` gets the
+    // player's payout ids known before it, and the object is uploaded before the request is
+    // sent; `clear` runs once the request surely booked nothing.
+    struct PayoutMarker {
+        std::function<void(std::vector<std::string> knownPayouts)> write;
+        std::function<void()> clear;
+    };
     // Pays out `option`, with the PayPal login first while the player has none. `mail` is not
-    // used. Ends without calling back when no login address can be had.
+    // used. Ends without calling back when no login address can be had. With a marker, a
+    // request whose answer was lost counts as paid when the payout list shows it booked.
     FrameRoutine RequestStaticPayout(Online::PayoutOption option,
                                      std::function<void(RequestPayoutResult)> resultCallback,
-                                     std::string mail);
+                                     std::string mail, PayoutMarker marker = {});
+    // The first payout of `optionId` in `list` that is neither in `known` nor in `taken`.
+    static const Online::PayoutStatus* FindNewPayout(const std::vector<Online::PayoutStatus>& list,
+                                                     std::int32_t optionId,
+                                                     const std::vector<std::string>& known,
+                                                     const std::vector<std::string>& taken = {});
 
     // SaveUploader
     bool IsReadyForUpload() const override { return isInitialized_ && IsCurrentTimeValid(); }

@@ -9,6 +9,7 @@
 #include "host/headless/headless_web_view.h"
 #include "online/game_payout_manager.h"
 #include "online/online_fixture.h"
+#include "online/online_manager.h"
 #include "online/paypal_login_behavior.h"
 
 namespace pw {
@@ -121,6 +122,32 @@ TEST_F(PayoutOptionsTest, NewPrizeCardUnitsComeFromTheTiersRange) {
     EXPECT_EQ(seen, (std::set<std::int32_t>{20000, 50000}));
     p.UpdateOptions({Option(1, 10000), Option(4, 100000)});
     EXPECT_EQ(p.GetNewPayoutInUnits(), 10000) << "none in range: the first option";
+}
+
+// A payout the backend booked for a request whose answer never came: one of the option's that
+// the player did not have before, and not one already given to another card.
+TEST(NewPayoutTest, IsAnUnknownPayoutOfTheOptionNotYetTaken) {
+    const auto payout = [](std::string id, std::int32_t option) {
+        PayoutStatus p;
+        p.id = std::move(id);
+        p.optionId = option;
+        return p;
+    };
+    const std::vector<PayoutStatus> list = {payout("a", 101), payout("b", 102), payout("c", 101)};
+    struct Case {
+        std::int32_t option;
+        std::vector<std::string> known, taken;
+        const char* found;  // "" for none
+    };
+    const Case cases[] = {
+        {101, {}, {}, "a"},        {101, {"a"}, {}, "c"}, {101, {"a"}, {"c"}, ""},
+        {101, {"a", "c"}, {}, ""}, {102, {"a"}, {}, "b"}, {105, {}, {}, ""},
+    };
+    for (const Case& c : cases) {
+        const PayoutStatus* found = OnlineManager::FindNewPayout(list, c.option, c.known, c.taken);
+        EXPECT_EQ(found != nullptr ? found->id : "", c.found) << c.option;
+    }
+    EXPECT_EQ(OnlineManager::FindNewPayout({}, 101, {}), nullptr);
 }
 
 TEST(WebFormTest, FindsTheChosenFormWithItsFieldsResolvedAgainstThePage) {

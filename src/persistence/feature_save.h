@@ -85,7 +85,8 @@ struct LuckySpinFeatureSave : FeatureSave {
 
 struct PrizeCardFeatureSave : FeatureSave {
     std::vector<PrizeCardItem> items;
-    bool haveBad = false;  // a "bad" prize card is pending
+    bool haveBad = false;                // a "bad" prize card is pending
+    std::vector<PrizeCardClaim> claims;  // payout requests not yet settled
 
     bool operator==(const PrizeCardFeatureSave&) const = default;
 
@@ -94,6 +95,7 @@ struct PrizeCardFeatureSave : FeatureSave {
         FeatureSave::Fields(self, v);
         v("items", self.items);
         v("haveBad", self.haveBad);
+        v("claims", self.claims);
     }
 };
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace pw {
 
@@ -31,6 +33,26 @@ struct PrizeCardItem {
         v("units", self.units);
         v("state", self.state);
         v("back", self.back);
+    }
+};
+
+// A card's payout request that may have reached the backend without its answer reaching the
+// game: saved before the request, so that after a restart the backend's payout list tells
+// whether the card was paid (a payout of `optionId` not among `knownPayouts`) or is free again.
+struct PrizeCardClaim {
+    std::int32_t index = 0;                 // the card
+    std::int32_t units = 0;                 // its units
+    std::int32_t optionId = 0;              // the option requested
+    std::vector<std::string> knownPayouts;  // the player's payout ids before the request
+
+    bool operator==(const PrizeCardClaim&) const = default;
+
+    template <class Self, class V>
+    static void Fields(Self& self, V& v) {
+        v("index", self.index);
+        v("units", self.units);
+        v("optionId", self.optionId);
+        v("knownPayouts", self.knownPayouts);
     }
 };
 

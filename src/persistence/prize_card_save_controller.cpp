@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "persistence/tracking_service.h"
 
@@ -47,6 +49,27 @@ void PrizeCardSaveController::ChangeState(std::int32_t index, PrizeCardState sta
         return;
     }
     prizes->items[static_cast<std::size_t>(index)].state = state;
+    if (state == PrizeCardState::Claimed) {
+        ClearClaim(index);  // paid: nothing left to settle
+    }
+}
+
+const PrizeCardClaim* PrizeCardSaveController::FindClaim(std::int32_t index) const {
+    for (const PrizeCardClaim& claim : prizes->claims) {
+        if (claim.index == index) {
+            return &claim;
+        }
+    }
+    return nullptr;
+}
+
+void PrizeCardSaveController::MarkClaim(PrizeCardClaim claim) {
+    ClearClaim(claim.index);
+    prizes->claims.push_back(std::move(claim));
+}
+
+void PrizeCardSaveController::ClearClaim(std::int32_t index) {
+    std::erase_if(prizes->claims, [index](const PrizeCardClaim& c) { return c.index == index; });
 }
 
 }  // namespace pw

@@ -26,6 +26,12 @@ class PrizeCardSaveController : public CommonSaveController {
     bool HaveBadPrize() const { return prizes->haveBad; }
     // Nothing for an index outside the list.
     void ChangeState(std::int32_t index, PrizeCardState state);
+
+    const std::vector<PrizeCardClaim>& claims() const { return prizes->claims; }
+    const PrizeCardClaim* FindClaim(std::int32_t index) const;
+    // Replaces the card's claim, if any.
+    void MarkClaim(PrizeCardClaim claim);
+    void ClearClaim(std::int32_t index);
 };
 
 }  // namespace pw

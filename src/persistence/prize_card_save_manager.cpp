@@ -44,4 +44,28 @@ void PrizeCardSaveManager::ChangeState(std::int32_t index, PrizeCardState state)
     }
 }
 
+const std::vector<PrizeCardClaim>& PrizeCardSaveManager::GetClaims() const {
+    static const std::vector<PrizeCardClaim> none;
+    auto* c = typed();
+    return c != nullptr ? c->claims() : none;
+}
+
+std::optional<PrizeCardClaim> PrizeCardSaveManager::FindClaim(std::int32_t index) const {
+    auto* c = typed();
+    const PrizeCardClaim* claim = c != nullptr ? c->FindClaim(index) : nullptr;
+    return claim != nullptr ? std::optional<PrizeCardClaim>(*claim) : std::nullopt;
+}
+
+void PrizeCardSaveManager::MarkClaim(PrizeCardClaim claim) {
+    if (auto* c = typed()) {
+        c->MarkClaim(std::move(claim));
+    }
+}
+
+void PrizeCardSaveManager::ClearClaim(std::int32_t index) {
+    if (auto* c = typed()) {
+        c->ClearClaim(index);
+    }
+}
+
 }  // namespace pw

@@ -24,6 +24,12 @@ class PrizeCardSaveManager
     bool HaveBadPrize() const;
     void ChangeState(std::int32_t index, PrizeCardState state);
 
+    // Payout requests saved before they were sent and not yet settled; empty until loaded.
+    const std::vector<PrizeCardClaim>& GetClaims() const;
+    std::optional<PrizeCardClaim> FindClaim(std::int32_t index) const;
+    void MarkClaim(PrizeCardClaim claim);
+    void ClearClaim(std::int32_t index);
+
     // In memory only: cards whose claim (identity check, then payout) is under way, so a
     // second tap or a repeated outcome never requests a second payout for one card.
     std::set<std::int32_t> claimsRunning;

@@ -71,11 +71,14 @@ INSTANTIATE_TEST_SUITE_P(
                      FeatureKeysAnd({"miniGameSymbol", "jackpot"})},
         KeyOrderCase{"LuckySpinFeatureSave", Writes<LuckySpinFeatureSave>(), kFeatureKeys},
         KeyOrderCase{"PrizeCardFeatureSave", Writes<PrizeCardFeatureSave>(),
-                     FeatureKeysAnd({"items", "haveBad"})},
+                     FeatureKeysAnd({"items", "haveBad", "claims"})},
         KeyOrderCase{"AdjoeFeatureSave", Writes<AdjoeFeatureSave>(),
                      FeatureKeysAnd({"availableItems"})},
         KeyOrderCase{
             "PrizeCardItem", Writes<PrizeCardItem>(), {"index", "tier", "units", "state", "back"}},
+        KeyOrderCase{"PrizeCardClaim",
+                     Writes<PrizeCardClaim>(),
+                     {"index", "units", "optionId", "knownPayouts"}},
         KeyOrderCase{"AdjoeSave", Writes<AdjoeSave>(), {"tv"}},
         KeyOrderCase{"AdJoeFtueSave", Writes<AdJoeFtueSave>(), {"s"}},
         KeyOrderCase{"RateSave", Writes<RateSave>(), {"hr", "da", "ls"}},
@@ -95,7 +98,7 @@ const char* const kFreshSave =
     R"("discovered":false,"available":0,"tier":0,"hasShownTutorial":false,"luckyIndex":0,)"
     R"("luckyIsFTUE":true},)"
     R"("prizes":{"type":0,"played":0,"rewardCount":[],"refresh":0,"generalReset":0,)"
-    R"("discovered":false,"items":[],"haveBad":false},)"
+    R"("discovered":false,"items":[],"haveBad":false,"claims":[]},)"
     R"("adjoe":{"type":0,"played":0,"rewardCount":[],"refresh":0,"generalReset":0,)"
     R"("discovered":false,"availableItems":[]},)"
     R"("adjoeInternal":{"tv":0},"RateSave":{"hr":false,"da":false,"ls":0},)"

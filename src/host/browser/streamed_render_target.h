@@ -28,6 +28,10 @@ class StreamedRenderTarget final : public RenderTarget {
     float ReadMean() const override { return pixels_.ReadMean(); }
     float ReadPixel(int x, int y) const override { return pixels_.ReadPixel(x, y); }
     std::uint64_t version() const override { return pixels_.version(); }
+    // Only what the mean counts; the page draws every pixel.
+    void SetMeanCutOff(const Picture* source, float cutOff) override {
+        pixels_.SetMeanCutOff(source, cutOff);
+    }
 
     // Names this mask among all others of the process.
     std::uint64_t serial() const { return serial_; }

@@ -10,15 +10,28 @@
 namespace pw {
 namespace {
 
-// Saturating add (or subtract) of the brush rows into the mask rows, with the rows' sum before
-// and after, so the mask's total follows without another pass.
-template <bool Add>
-void BlendRows(std::uint8_t* row, std::size_t rowStride, const std::uint8_t* src,
-               std::size_t srcStride, int n, int rows, std::uint64_t& before,
-               std::uint64_t& after) {
+// The rows' sums before and after a blend; `counted*` only over the pixels the mean counts.
+struct RowSums {
+    std::uint64_t before = 0, after = 0, countedBefore = 0, countedAfter = 0;
+};
+
+#if defined(__SSE2__)
+std::uint64_t Lanes(__m128i v) {
+    alignas(16) std::uint64_t lanes[2];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), v);
+    return lanes[0] + lanes[1];
+}
+#endif
+
+// Saturating add (or subtract) of the brush rows into the mask rows, with the rows' sums before
+// and after, so the mask's totals follow without another pass. `counted` (the mask's pixel
+// selection, same stride as `row`) is read only when `Counted`.
+template <bool Add, bool Counted>
+void BlendRows(std::uint8_t* row, const std::uint8_t* counted, std::size_t rowStride,
+               const std::uint8_t* src, std::size_t srcStride, int n, int rows, RowSums& sums) {
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
-    __m128i sumBefore = zero, sumAfter = zero;
+    __m128i sumBefore = zero, sumAfter = zero, countedBefore = zero, countedAfter = zero;
 #endif
     for (int r = 0; r < rows; ++r, row += rowStride, src += srcStride) {
         int i = 0;
@@ -30,22 +43,38 @@ void BlendRows(std::uint8_t* row, std::size_t rowStride, const std::uint8_t* src
             _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), v);
             sumBefore = _mm_add_epi64(sumBefore, _mm_sad_epu8(d, zero));
             sumAfter = _mm_add_epi64(sumAfter, _mm_sad_epu8(v, zero));
+            if constexpr (Counted) {
+                const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counted + i));
+                countedBefore =
+                    _mm_add_epi64(countedBefore, _mm_sad_epu8(_mm_and_si128(d, m), zero));
+                countedAfter = _mm_add_epi64(countedAfter, _mm_sad_epu8(_mm_and_si128(v, m), zero));
+            }
         }
 #endif
         for (; i < n; ++i) {
             const int d = row[i];
             const int v = Add ? std::min(d + src[i], 255) : std::max(d - src[i], 0);
-            before += static_cast<std::uint64_t>(d);
-            after += static_cast<std::uint64_t>(v);
+            sums.before += static_cast<std::uint64_t>(d);
+            sums.after += static_cast<std::uint64_t>(v);
+            if constexpr (Counted) {
+                if (counted[i] != 0) {
+                    sums.countedBefore += static_cast<std::uint64_t>(d);
+                    sums.countedAfter += static_cast<std::uint64_t>(v);
+                }
+            }
             row[i] = static_cast<std::uint8_t>(v);
+        }
+        if constexpr (Counted) {
+            counted += rowStride;
         }
     }
 #if defined(__SSE2__)
-    alignas(16) std::uint64_t lanes[2];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sumBefore);
-    before += lanes[0] + lanes[1];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sumAfter);
-    after += lanes[0] + lanes[1];
+    sums.before += Lanes(sumBefore);
+    sums.after += Lanes(sumAfter);
+    if constexpr (Counted) {
+        sums.countedBefore += Lanes(countedBefore);
+        sums.countedAfter += Lanes(countedAfter);
+    }
 #endif
 }
 
@@ -60,6 +89,32 @@ void CpuRenderTarget::Clear(float value) {
     const auto b = static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255));
     std::fill(pixels_.begin(), pixels_.end(), b);
     sum_ = static_cast<std::uint64_t>(b) * pixels_.size();
+    countedSum_ = static_cast<std::uint64_t>(b) * countedPixels_;
+    ++version_;
+}
+
+void CpuRenderTarget::SetMeanCutOff(const Picture* source, float cutOff) {
+    counted_.clear();
+    countedPixels_ = 0;
+    countedSum_ = 0;
+    if (source != nullptr) {
+        counted_.assign(pixels_.size(), 0);
+        for (int y = 0; y < height_; ++y) {
+            const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(height_);
+            for (int x = 0; x < width_; ++x) {
+                const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(width_);
+                if (source->AlphaAt(u, v) >= cutOff) {
+                    const std::size_t i = static_cast<std::size_t>(y) * width_ + x;
+                    counted_[i] = 0xFF;
+                    ++countedPixels_;
+                    countedSum_ += pixels_[i];
+                }
+            }
+        }
+    }
+    if (countedPixels_ == 0) {
+        counted_.clear();
+    }
     ++version_;
 }
 
@@ -106,18 +161,28 @@ void CpuRenderTarget::DrawStamps(std::span<const MaskStamp> stamps, const MaskBr
         }
         std::uint8_t* row = pixels_.data() + static_cast<std::size_t>(ya) * width_ + xa;
         const std::uint8_t* src = alpha.data() + static_cast<std::size_t>(ya - y0) * w + (xa - x0);
-        std::uint64_t before = 0, after = 0;
-        if (add) {
-            BlendRows<true>(row, width_, src, w, xb - xa, yb - ya, before, after);
+        const std::size_t offset = static_cast<std::size_t>(row - pixels_.data());
+        const std::uint8_t* counted = counted_.empty() ? nullptr : counted_.data() + offset;
+        RowSums sums;
+        const int n = xb - xa, rows = yb - ya;
+        if (counted == nullptr) {
+            add ? BlendRows<true, false>(row, counted, width_, src, w, n, rows, sums)
+                : BlendRows<false, false>(row, counted, width_, src, w, n, rows, sums);
         } else {
-            BlendRows<false>(row, width_, src, w, xb - xa, yb - ya, before, after);
+            add ? BlendRows<true, true>(row, counted, width_, src, w, n, rows, sums)
+                : BlendRows<false, true>(row, counted, width_, src, w, n, rows, sums);
         }
-        sum_ = sum_ + after - before;
+        sum_ = sum_ + sums.after - sums.before;
+        countedSum_ = countedSum_ + sums.countedAfter - sums.countedBefore;
     }
     ++version_;
 }
 
 float CpuRenderTarget::ReadMean() const {
+    if (countedPixels_ > 0) {
+        return static_cast<float>(static_cast<double>(countedSum_) /
+                                  (255.0 * static_cast<double>(countedPixels_)));
+    }
     return static_cast<float>(static_cast<double>(sum_) /
                               (255.0 * static_cast<double>(pixels_.size())));
 }

@@ -21,6 +21,7 @@ class CpuRenderTarget : public RenderTarget {
     float ReadMean() const override;
     float ReadPixel(int x, int y) const override;
     std::uint64_t version() const override { return version_; }
+    void SetMeanCutOff(const Picture* source, float cutOff) override;
 
     const std::vector<std::uint8_t>& pixels() const { return pixels_; }
 
@@ -32,6 +33,11 @@ class CpuRenderTarget : public RenderTarget {
     std::vector<std::uint8_t> pixels_;
     std::uint64_t sum_ = 0;
     std::uint64_t version_ = 0;
+    // With a cut-off: 0xFF for each pixel the mean counts, 0 for the others, and the sum over
+    // the counted pixels, kept like the whole sum.
+    std::vector<std::uint8_t> counted_;
+    std::uint64_t countedPixels_ = 0;
+    std::uint64_t countedSum_ = 0;
     struct Sizing {
         std::uint64_t brush = 0;
         int w = 0, h = 0;

@@ -55,6 +55,70 @@ TEST(CpuRenderTargetTest, StampsBlendAndTheKeptMeanMatchesAScan) {
     EXPECT_EQ(target.ReadMean(), 0.0f);
 }
 
+// The kept mean over the pixels a cut-off counts, against a scan of them.
+double ScannedCountedMean(const CpuRenderTarget& target, const Picture& source, float cutOff) {
+    double sum = 0, n = 0;
+    for (int y = 0; y < target.height(); ++y) {
+        for (int x = 0; x < target.width(); ++x) {
+            const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(target.width());
+            const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(target.height());
+            if (source.AlphaAt(u, v) >= cutOff) {
+                sum += target.ReadPixel(x, y);
+                ++n;
+            }
+        }
+    }
+    return sum / n;
+}
+
+// A round picture on a square mask: its clear corners are nothing to scratch, so rubbing the
+// disc alone reaches a mean of 1, in both directions and across a clear.
+TEST(CpuRenderTargetTest, ACutOffCountsOnlyTheOpaquePartOfTheSurfacePicture) {
+    // A picture at twice the mask's resolution: an opaque disc, a faint ring, clear corners.
+    Picture round{128, 128, std::vector<std::uint8_t>(128 * 128, 0)};
+    for (int y = 0; y < 128; ++y) {
+        for (int x = 0; x < 128; ++x) {
+            const float dx = static_cast<float>(x) + 0.5f - 64,
+                        dy = static_cast<float>(y) + 0.5f - 64;
+            const float r2 = dx * dx + dy * dy;
+            round.alpha[static_cast<std::size_t>(y * 128 + x)] = r2 <= 48 * 48   ? 255
+                                                                 : r2 <= 64 * 64 ? 20
+                                                                                 : 0;
+        }
+    }
+    CpuRenderTarget target(64, 64);
+    target.SetMeanCutOff(&round, 0.2f);
+    const MaskBrush disc = MaskBrush::Disc(64);
+    const MaskStamp half{{0, 0}, {1, 0.5f}};  // the lower half
+    target.DrawStamps(std::vector{half}, MaskBrush{MaskBrush::NextId(), 1, 1, {255}},
+                      MaskBlend::Add);
+    EXPECT_NEAR(target.ReadMean(), 0.5, 0.02);
+    EXPECT_FLOAT_EQ(target.ReadMean(), static_cast<float>(ScannedCountedMean(target, round, 0.2f)));
+    // The disc of radius 24 mask pixels is all that counts; the brush is a little larger.
+    target.DrawStamps(std::vector{MaskStamp{{0.1f, 0.1f}, {0.8f, 0.8f}}}, disc, MaskBlend::Add);
+    EXPECT_EQ(target.ReadMean(), 1.0f);
+    EXPECT_LT(ScannedMean(target), 0.9);
+    target.DrawStamps(std::vector{MaskStamp{{0.3f, 0.3f}, {0.2f, 0.2f}}}, disc,
+                      MaskBlend::ReverseSubtract);
+    EXPECT_FLOAT_EQ(target.ReadMean(), static_cast<float>(ScannedCountedMean(target, round, 0.2f)));
+    target.Clear(0);
+    EXPECT_EQ(target.ReadMean(), 0.0f);
+    target.Clear(1);
+    EXPECT_EQ(target.ReadMean(), 1.0f);
+
+    // A picture with nothing opaque enough, or none, counts every pixel again.
+    const Picture clear{4, 4, std::vector<std::uint8_t>(16, 10)};
+    target.Clear(0);
+    target.DrawStamps(std::vector{half}, MaskBrush{MaskBrush::NextId(), 1, 1, {255}},
+                      MaskBlend::Add);
+    target.SetMeanCutOff(&clear, 0.2f);
+    EXPECT_FLOAT_EQ(target.ReadMean(), 0.5f);
+    target.SetMeanCutOff(&round, 0.2f);
+    EXPECT_NEAR(target.ReadMean(), 0.5, 0.02);
+    target.SetMeanCutOff(nullptr, 0);
+    EXPECT_FLOAT_EQ(target.ReadMean(), 0.5f);
+}
+
 TEST(CpuRenderTargetTest, ABrushIsResizedToTheStamp) {
     CpuRenderTarget target(64, 64);
     const MaskBrush disc = MaskBrush::Disc(64);

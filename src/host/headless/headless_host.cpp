@@ -221,6 +221,15 @@ std::unique_ptr<RenderTarget> HeadlessHost::CreateRenderTarget(int width, int he
     return std::make_unique<CpuRenderTarget>(width, height);
 }
 
+void HeadlessHost::SetPicture(const std::string& sprite, Picture picture) {
+    pictures_[sprite] = std::make_shared<const Picture>(std::move(picture));
+}
+
+std::shared_ptr<const Picture> HeadlessHost::PictureOf(const std::string& sprite) const {
+    const auto it = pictures_.find(sprite);
+    return it != pictures_.end() ? it->second : nullptr;
+}
+
 void HeadlessHost::PointerDown(HostObject& target) {
     loop_->QueuePointer(target, FrameLoop::PointerEvent::Down);
 }

@@ -156,6 +156,9 @@ class HeadlessHost : public HostPlatform {
     void OnAudioPlayed(const std::string& clip, float pitch, float volume, bool loop) override;
     // A mask in memory (CpuRenderTarget).
     std::unique_ptr<RenderTarget> CreateRenderTarget(int width, int height) override;
+    // Pictures have no pixels here unless given: a layout or a test gives them by name.
+    void SetPicture(const std::string& sprite, Picture picture);
+    std::shared_ptr<const Picture> PictureOf(const std::string& sprite) const override;
 
   private:
     // A frame, skipping idle time up to `limitNs` unless `normal` asks for a plain frame.
@@ -181,6 +184,7 @@ class HeadlessHost : public HostPlatform {
     bool quit_ = false;
     std::string deviceId_;
     std::map<std::string, double> clipLengths_;
+    std::map<std::string, std::shared_ptr<const Picture>> pictures_;
     std::vector<PlayedSound> played_;
     std::unique_ptr<FrameLoop> loop_;
 };

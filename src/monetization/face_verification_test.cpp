@@ -1,4 +1,4 @@
-#include "online/face_verification_manager.h"
+#include "monetization/face_verification_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 
 #include "core/global_callbacks.h"
 #include "host/headless/scripted_offerwall.h"
+#include "monetization/adjoe_manager.h"
 #include "ui/generic_popup_behavior.h"
 #include "ui/popup_test_fixture.h"
 #include "ui/simple_popup_behaviour.h"
@@ -30,6 +31,7 @@ class FaceVerificationTest : public testing::PopupFixture,
         PopupFixture::SetUp();
         factory_ = &CreateFactory();
         loop().CreateObject("FaceVerificationManager").AddComponent<FaceVerificationManager>();
+        loop().CreateObject("AdjoeManager").AddComponent<AdjoeManager>();
         listener_.out = &notified_;
         Each(true);
     }
@@ -101,6 +103,22 @@ TEST_P(FaceVerificationTest, EachOutcomeEndsInItsCallbackAndPopup) {
         ASSERT_FALSE(notified_.empty());
         EXPECT_EQ(notified_.back(), c.notified);
     }
+}
+
+// The offerwall manager runs the SDK's side; without it the player is told, and nothing is paid.
+TEST_F(FaceVerificationTest, WithoutTheOfferwallManagerTheCheckFailsWithItsMessage) {
+    AdjoeManager::instance()->gameObject().Destroy();
+    host().RunFrames(1);
+    ASSERT_EQ(AdjoeManager::instance(), nullptr);
+    std::vector<std::string> called;
+    FaceVerificationManager::instance()->StartVerification([&] { called.push_back("success"); },
+                                                           [&] { called.push_back("pending"); },
+                                                           [&] { called.push_back("tryAgain"); });
+    host().RunFor(3);
+    EXPECT_TRUE(called.empty());
+    auto* simple = Top<SimplePopupBehaviour>();
+    ASSERT_NE(simple, nullptr);
+    EXPECT_EQ(simple->description->text, "Verification failed.\n Adjoe SDK is not initialized.");
 }
 
 INSTANTIATE_TEST_SUITE_P(
