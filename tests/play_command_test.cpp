@@ -559,6 +559,49 @@ TEST_F(PlayCommandTest, HeaderLinesFollowTheCoinsAndEachPauseLeavesOneReminder) 
     EXPECT_NE(pauses[0]["reminders"][0]["fireTime"], pauses[1]["reminders"][0]["fireTime"]);
 }
 
+TEST_F(PlayCommandTest, OnboardingWalksItsThreeStepsOnceAndThenOpensTheOfferwall) {
+    testing::BackendProcess keys((dir_.path() / "keys.db").string(), "com.prizewheel.game");
+    settings_ = keys.settingsPath();
+    keys.Stop();
+    const std::vector<std::string> args{"--spins", "1", "--onboarding", "--seed", "6"};
+    const Run first = Play(args);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    std::vector<std::string> steps;
+    for (const auto& line : first.Events("onboarding")) {
+        steps.push_back(line["step"]);
+    }
+    ASSERT_EQ(steps,
+              (std::vector<std::string>{"opened", "permission", "playtime", "bonus", "done"}))
+        << first.out;
+    const auto lines = first.Events("onboarding");
+    using States = std::vector<std::string>;
+    EXPECT_EQ(lines[0]["steps"].get<States>(), (States{"active", "inactive", "inactive"}));
+    EXPECT_EQ(lines[1]["steps"].get<States>(), (States{"claimed", "active", "inactive"}));
+    EXPECT_EQ(lines[2]["steps"].get<States>(), (States{"claimed", "claimed", "active"}));
+    EXPECT_EQ(lines[3]["steps"].get<States>(), (States{"claimed", "claimed", "claimed"}));
+    // Each ten-minute visit earns 10: the permission's, then the playtime step's, which
+    // completes above the 1010 vouchers held when it opened the offerwall. The bonus moves
+    // the welcome bonus out of the vault.
+    EXPECT_EQ(lines[1]["wallet"], 10);
+    EXPECT_EQ(lines[2]["wallet"], 20);
+    EXPECT_EQ(lines[2]["vault"], 1000);
+    EXPECT_EQ(lines[3]["wallet"], 1020);
+    EXPECT_EQ(lines[3]["vault"], 0);
+    const auto end = first.Events("end").at(0);
+    EXPECT_TRUE(end["backend"]["balanced"].get<bool>());
+
+    // Done for good: the entry opens the offerwall, and no bonus is paid again.
+    const Run second = Play(args);
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    const auto again = second.Events("onboarding");
+    ASSERT_EQ(again.size(), 1u) << second.out;
+    EXPECT_EQ(again[0]["step"], "done");
+    const auto secondEnd = second.Events("end").at(0);
+    EXPECT_EQ(secondEnd["wallet"], 1030);
+    EXPECT_EQ(secondEnd["vault"], 0);
+    EXPECT_TRUE(secondEnd["backend"]["balanced"].get<bool>());
+}
+
 // The backend's payouts of one player, from its operator API.
 nlohmann::json PayoutsOf(const testing::BackendProcess& server, const std::string& userId) {
     const auto user = server.Admin("GET", "/users/" + userId);

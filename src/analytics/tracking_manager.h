@@ -43,12 +43,12 @@ class TrackingManager : public ServiceSingleton<TrackingManager>, public Trackin
     void TrackWallet(std::int32_t changeValue) override;
     void TrackVaultToWalletTransfersEvent(std::int32_t amount, VaultTransferType type) override;
     void TrackAdjoeOpened();
-    void TrackFTUE1StAdJoeOfferwallPopup();
+    void TrackFTUE1StAdJoeOfferwallPopup() override;
     void TrackAdjoeOfferwallOpen(const std::string& AD_Sdk_Name, const std::string& AD_Network,
-                                 const std::string& AD_Placement);
-    void TrackAdjoeClickEvent();
-    void TrackAdjoePermissionShow();
-    void TrackAdjoePermissionClose(const std::string& perm_status);
+                                 const std::string& AD_Placement) override;
+    void TrackAdjoeClickEvent() override;
+    void TrackAdjoePermissionShow() override;
+    void TrackAdjoePermissionClose(const std::string& perm_status) override;
     void TrackAdRewardedShowEvent(const std::string& gamePlacement) override;
     void TrackAdRewardedCancelEvent(const std::string& gamePlacement, std::int64_t durationMs);
     // The ad mediation SDK's clicked and rewarded notifications.

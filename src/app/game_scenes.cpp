@@ -17,6 +17,7 @@
 #include "online/game_payout_manager.h"
 #include "online/no_internet_listener.h"
 #include "online/online_manager.h"
+#include "online/payout_status_visual_container.h"
 #include "online/welcome_bonus_manager.h"
 #include "persistence/adjoe_save_manager.h"
 #include "persistence/basic_card_save_manager.h"
@@ -28,14 +29,17 @@
 #include "persistence/prize_card_save_manager.h"
 #include "persistence/save_manager.h"
 #include "slots/slots_screen.h"
+#include "ui/adjoe_permissions_popup.h"
 #include "ui/canvas.h"
 #include "ui/local_notifications_manager.h"
 #include "ui/menu_header_layout.h"
 #include "ui/popup_factory.h"
+#include "ui/redeem_popups.h"
 #include "ui/runtime_values.h"
 #include "ui/screen_window.h"
 #include "ui/settings_submenu.h"
 #include "ui/sound_manager.h"
+#include "ui/sprite_downloader.h"
 #include "ui/victory_popup_behaviour.h"
 #include "ui/window_factory.h"
 #include "wheel/wheel_screen.h"
@@ -68,6 +72,7 @@ void BuildPreloader(FrameLoop& loop) {
         Service<TrackingManager>(loop, "TrackingManager");
         Service<GamePayoutManager>(loop, "GamePayoutManager");
         Service<FaceVerificationManager>(loop, "FaceVerificationManager");
+        Service<SpriteDownloader>(loop, "SpriteDownloader");
     }
     Service<InventoryManager>(loop, "InventoryManager");
     Service<PlayerProfileManager>(loop, "PlayerProfileManager");
@@ -123,6 +128,10 @@ void BuildMainMenu(FrameLoop& loop) {
             slotsMachine = BuildSlotsScreen(loop, panel).machine;
         } else if (screen == ScreenEnum::Payouts) {
             BuildPayoutsScreen(loop, panel);
+        } else if (screen == ScreenEnum::PayoutStatus) {
+            BuildPayoutStatusScreen(loop, panel);
+        } else if (screen == ScreenEnum::Featured) {
+            BuildOnboardingEntry(panel);
         }
         screenWindows.emplace_back(&window);
     }
@@ -143,7 +152,8 @@ void BuildMainMenu(FrameLoop& loop) {
 
     RegisterCardsPopupTemplates();
     RegisterSettingsSubmenuTemplate();
-    BuildPopupFactory(loop, canvasObject);
+    RegisterRedeemSubmenuTemplates();
+    PlaceAdJoePermissionsPopup(BuildPopupFactory(loop, canvasObject));
 }
 
 void RegisterGameScenes(FrameLoop& loop) {

@@ -313,6 +313,10 @@ HeadlessPlayer::~HeadlessPlayer() {
     host_.reset();
 }
 
+std::int64_t HeadlessPlayer::OfferwallVouchersPaid() const {
+    return onlineReporter_ != nullptr ? onlineReporter_->offerwallVouchers : 0;
+}
+
 int HeadlessPlayer::spinsPlayed() const {
     return reporter_ ? reporter_->spins : 0;
 }
@@ -384,6 +388,9 @@ bool HeadlessPlayer::Start(std::string* why) {
     reporter_->NotePrizes();
     reporter_->Listen(*PopupFactory::instance());
     StartShellReports();
+    if (SaveManager::isOnline && options_.onboarding) {
+        return WalkOnboarding(why);
+    }
     if (SaveManager::isOnline && options_.offerwallMinutes > 0) {
         return VisitOfferwall(why);
     }
@@ -396,6 +403,9 @@ bool HeadlessPlayer::StartOnline(std::string* why) {
     ScriptedOfferwall& offerwall = host_->scriptedOfferwall();
     OfferwallScenario scenario = offerwall.scenario();
     scenario.playMinutes = options_.offerwallMinutes;
+    if (options_.onboarding) {
+        PrepareOnboarding(scenario);
+    }
     offerwall.SetScenario(scenario);
     if (!options_.adminToken.empty()) {
         offerwall.SetBooker(OperatorApiBooker(settings_.backendHost, options_.adminToken));

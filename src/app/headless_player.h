@@ -47,6 +47,10 @@ struct PlayOptions {
     bool claim = false;
     std::string verification = "verified";
     std::string paypal = "approve";
+    // Online: walks the offerwall onboarding after the splash, on a phone that has not granted
+    // the offerwall's usage permission yet; its offerwall visit lasts `offerwallMinutes`
+    // (10 when none is given).
+    bool onboarding = false;
 };
 
 class PlayReporter;
@@ -79,6 +83,15 @@ class HeadlessPlayer {
     bool ConfirmPopupsUntil(const std::function<bool()>& ready, double timeout);
 
   private:
+    // The onboarding walk (onboarding_walk.cpp).
+    void PrepareOnboarding(OfferwallScenario& scenario) const;
+    bool WalkOnboarding(std::string* why);
+    bool TapWhenReachable(HostObject& target, const std::string& what, std::string* why);
+    bool ComeBackFromOfferwall(std::string* why);
+    bool CollectOfferwallVisit(std::int64_t paid, std::int64_t booked, std::string* why);
+    bool BackToTheWheel(HostObject& canvas, std::string* why);
+    // Vouchers the offerwall's rewards have brought in this run.
+    std::int64_t OfferwallVouchersPaid() const;
     bool WheelCanSpin() const;
     // Auto-spin is on and the last spin asked for turns: the moment to switch auto-spin off.
     bool LastSpinTurningOnAuto(int played) const;

@@ -47,6 +47,9 @@ void Run(PlayOptions opt) {
     if (opt.offline && opt.claim) {
         Fail("play: --claim needs the online game (payouts go through the backend)");
     }
+    if (opt.offline && opt.onboarding) {
+        Fail("play: --onboarding needs the online game (its rewards are vouchers)");
+    }
     CheckSaveFolder(opt.saveDir);
     const LogToStderr echo;
     ChildProcess backend;
@@ -86,6 +89,13 @@ void AddClaimOptions(CLI::App& cmd, PlayOptions& opt) {
         ->check(CLI::IsMember({"approve", "decline", "close"}));
 }
 
+void AddOnboardingOption(CLI::App& cmd, PlayOptions& opt) {
+    cmd.add_flag("--onboarding", opt.onboarding,
+                 "Online: walk the offerwall onboarding after the splash (grant the permission, "
+                 "play --offerwall-minutes in the offerwall, 10 by default, claim the bonus), "
+                 "printing an onboarding line per step");
+}
+
 }  // namespace
 
 void AddPlayCommand(CLI::App& root) {
@@ -122,6 +132,7 @@ void AddPlayCommand(CLI::App& root) {
         ->capture_default_str();
     AddSessionOptions(*cmd, *opt);
     AddClaimOptions(*cmd, *opt);
+    AddOnboardingOption(*cmd, *opt);
     cmd->callback([opt] {
         for (double t : opt->pauseAt) {
             if (!(t >= 0)) {

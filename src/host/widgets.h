@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include "host/host_object.h"
 
 namespace pw {
+
+struct Sprite;
 
 // Listeners bound by screen layouts: plain operations, called in the order they were added.
 // A component that adds one for a while keeps the id and removes just that one.
@@ -62,6 +65,8 @@ class ListenersOf {
 class Image : public Component {
   public:
     std::string sprite;
+    // A picture made at run time (a downloaded logo); drawn instead of the named sprite.
+    std::shared_ptr<const Sprite> picture;
     Color color;
     float fillAmount = 1;  // 0..1
     bool raycastTarget = true;

@@ -47,6 +47,12 @@ bool AdjoeManager::RequestOfferwall() {
     return true;
 }
 
+void AdjoeManager::OpenAdJoe() {
+    if (auto* popups = PopupFactory::instance()) {
+        popups->OpenAdJoe();
+    }
+}
+
 bool AdjoeManager::HasAcceptedUsagePermission() const {
     OfferwallSdk* sdk = Sdk();
     return sdk != nullptr && sdk->HasAcceptedUsagePermission();

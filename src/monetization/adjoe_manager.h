@@ -41,9 +41,11 @@ class AdjoeManager : public ServiceSingleton<AdjoeManager>, public OfferwallServ
     const OfferwallParams& adjoeParams() const { return adjoeParams_; }
     std::int32_t installedAppsCount() const { return 0; }
 
-    bool CanShowOfferwall() const;
-    bool RequestOfferwall();
-    bool HasAcceptedUsagePermission() const;
+    bool CanShowOfferwall() const override;
+    bool RequestOfferwall() override;
+    bool HasAcceptedUsagePermission() const override;
+    // The onboarding panel of the popup factory, which opens the offerwall once it is done.
+    void OpenAdJoe() override;
 
     // OfferwallService
     GenericVoidDelegate<std::int32_t>* OnAdjoePayoutClaimedDelegate() override {

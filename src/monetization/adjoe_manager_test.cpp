@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "online/online_fixture.h"
+#include "ui/adjoe_permissions_popup.h"
+#include "ui/canvas.h"
+#include "ui/popup_factory.h"
 
 namespace pw {
 namespace {
@@ -40,6 +43,35 @@ TEST_F(AdjoeManagerTest, TheSdkIsInitialisedOnceAfterTheIdsTheSaveAndTheBackendS
     EXPECT_TRUE(OfferwallService::Current().IsOfferwallInitialized());
     host().RunFor(600);
     EXPECT_EQ(wall().initCalls(), 1);
+}
+
+// The onboarding reaches the SDK through the manager: the prize cards' way in opens the
+// panel, the permission step opens the offerwall, and the SDK's answer counts on resume.
+TEST_F(AdjoeManagerTest, TheOnboardingOpensThroughTheManagerAndAsksItsSdk) {
+    wall().SetUsagePermission(false);
+    AdjoeManager& manager = Create();
+    StartOnline();
+    ASSERT_TRUE(RunUntilState(manager, InitState::Initialized, 120));
+    HostObject& canvas = loop().CreateObject("Canvas");
+    canvas.rect().sizeDelta = loop().screenSize();
+    canvas.AddComponent<Canvas>();
+    auto& factory = loop().CreateObject("PopupFactory", &canvas).AddComponent<PopupFactory>();
+    AdJoePermissionsPopup& panel = PlaceAdJoePermissionsPopup(factory);
+    host().RunFrames(2);
+
+    OfferwallService::Current().OpenAdJoe();
+    ASSERT_TRUE(panel.shown());
+    ASSERT_EQ(panel.steps[0]->stepState, AdJoePermissionStepState::Active);
+    host().Click(panel.steps[0]->activationButton->gameObject());
+    host().RunFrames(2);
+    EXPECT_EQ(wall().shows(), 1);
+
+    wall().SetUsagePermission(true);
+    host().Pause();
+    host().Resume();
+    host().RunFrames(1);
+    EXPECT_EQ(panel.steps[0]->stepState, AdJoePermissionStepState::Claimed);
+    EXPECT_EQ(panel.steps[1]->stepState, AdJoePermissionStepState::Active);
 }
 
 TEST_F(AdjoeManagerTest, APauseDuringInitialisationChangesNothing) {

@@ -115,6 +115,26 @@ class OnlineFixture : public CoreFixture {
 
     static std::string CurrentUserId() { return TrackingService::Current().userId(); }
 
+    // Offerwall playtime booked, credited to the vault and moved into the wallet, which the
+    // client then reads again.
+    void FundWallet(std::int32_t amount) {
+        ASSERT_FALSE(
+            server_->Admin("POST", "/users/" + CurrentUserId() + "/playtime", {{"amount", amount}})
+                .is_null());
+        ASSERT_EQ(Call("GET",
+                       "/wallet/v1/aggregate/last-seen/adjoePlaytime?originalValue=true&"
+                       "acknowledge=true")
+                      ->status,
+                  200);
+        ASSERT_EQ(Call("GET", "/wallet/v1/aggregate/last-seen/acknowledge/adjoePlaytime")->status,
+                  200);
+        const nlohmann::json body = {{"reason", "transfer"},
+                                     {"value", {{"amount", amount}, {"currency", "vouchers"}}}};
+        ASSERT_EQ(Call("POST", "/wallet/v1/vault/transfer", body.dump())->status, 200);
+        Task<bool> refresh = OnlineManager::instance()->OnlineSdkRawObject()->RefreshWallet();
+        ASSERT_TRUE(host().RunUntil([&] { return refresh.IsCompleted(); }, 30));
+    }
+
     std::unique_ptr<IdentityStandIn> identity_;
     std::unique_ptr<BackendProcess> server_;
 };

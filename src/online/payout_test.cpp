@@ -178,24 +178,6 @@ class PayoutFlowTest : public testing::OnlineFixture {
         ASSERT_TRUE(
             host().RunUntil([] { return GamePayoutManager::instance()->HaveOptions(); }, 30));
     }
-    // Offerwall playtime booked, credited to the vault and moved into the wallet.
-    void FundWallet(std::int32_t amount) {
-        ASSERT_FALSE(
-            server_->Admin("POST", "/users/" + CurrentUserId() + "/playtime", {{"amount", amount}})
-                .is_null());
-        ASSERT_EQ(Call("GET",
-                       "/wallet/v1/aggregate/last-seen/adjoePlaytime?originalValue=true&"
-                       "acknowledge=true")
-                      ->status,
-                  200);
-        ASSERT_EQ(Call("GET", "/wallet/v1/aggregate/last-seen/acknowledge/adjoePlaytime")->status,
-                  200);
-        const nlohmann::json body = {{"reason", "transfer"},
-                                     {"value", {{"amount", amount}, {"currency", "vouchers"}}}};
-        ASSERT_EQ(Call("POST", "/wallet/v1/vault/transfer", body.dump())->status, 200);
-        Task<bool> refresh = online().OnlineSdkRawObject()->RefreshWallet();
-        ASSERT_TRUE(host().RunUntil([&] { return refresh.IsCompleted(); }, 30));
-    }
     // Runs a payout of `option`; the result, or none when the routine ended without one.
     std::optional<RequestPayoutResult> Pay(const PayoutOption& option, double seconds = 120) {
         std::optional<RequestPayoutResult> result;

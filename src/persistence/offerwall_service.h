@@ -17,6 +17,11 @@ class OfferwallService : public ServiceLink<OfferwallService> {
     virtual GenericVoidDelegate<std::int32_t>* OnAdjoePayoutClaimedDelegate() { return nullptr; }
     // Whether the offerwall SDK is initialised and usable.
     virtual bool IsOfferwallInitialized() const { return false; }
+    // Whether the offerwall can be opened now, and opening it (false when it cannot be).
+    virtual bool CanShowOfferwall() const { return false; }
+    virtual bool RequestOfferwall() { return false; }
+    // The usage-access permission without which the offerwall counts no playtime.
+    virtual bool HasAcceptedUsagePermission() const { return false; }
 };
 
 }  // namespace pw

@@ -42,6 +42,8 @@ struct SaveObject : Online::OnlineResultCommon {
 
     // In memory only: the PayPal login of a payout request has succeeded.
     bool isPaypalAuth = false;
+    // In memory only: the onboarding's first offerwall visit has been reported.
+    bool FTUEAdjoePermissionPopupOpened = false;
 
     template <class Self, class V>
     static void Fields(Self& self, V& v) {

@@ -66,6 +66,17 @@ class TrackingService : public ServiceLink<TrackingService> {
     // The player's time in the game reached 15, 30 or 60 minutes.
     virtual void TrackUserScreenTimeInMinutes(std::int32_t minutes) { (void)minutes; }
     virtual void TrackFaceVerificationAccept(std::int32_t counter) { (void)counter; }
+    // The offerwall onboarding: shown, closed ("granted" or "skipped"), the first offerwall
+    // visit from it, each visit, and an opening of the offerwall once the onboarding is done.
+    virtual void TrackAdjoePermissionShow() {}
+    virtual void TrackAdjoePermissionClose(const std::string& perm_status) { (void)perm_status; }
+    virtual void TrackFTUE1StAdJoeOfferwallPopup() {}
+    virtual void TrackAdjoeOfferwallOpen(const std::string& AD_Sdk_Name,
+                                         const std::string& AD_Network,
+                                         const std::string& AD_Placement) {
+        (void)AD_Sdk_Name, (void)AD_Network, (void)AD_Placement;
+    }
+    virtual void TrackAdjoeClickEvent() {}
     virtual void TrackFaceVerificationCancel(std::int32_t counter) { (void)counter; }
 };
 

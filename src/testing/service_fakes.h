@@ -58,6 +58,20 @@ class RecordingTracking final : public TrackingService {
     void TrackUserScreenTimeInMinutes(std::int32_t m) override { screenTimeMinutes.push_back(m); }
     void TrackFaceVerificationAccept(std::int32_t c) override { faceAccepts.push_back(c); }
     void TrackFaceVerificationCancel(std::int32_t c) override { faceCancels.push_back(c); }
+    // The onboarding's reports by name, with their argument after a ':'.
+    std::vector<std::string> adjoeEvents;
+    void TrackAdjoePermissionShow() override { adjoeEvents.emplace_back("permissionShow"); }
+    void TrackAdjoePermissionClose(const std::string& status) override {
+        adjoeEvents.push_back("permissionClose:" + status);
+    }
+    void TrackFTUE1StAdJoeOfferwallPopup() override {
+        adjoeEvents.emplace_back("ftue1stOfferwall");
+    }
+    void TrackAdjoeOfferwallOpen(const std::string& sdk, const std::string&,
+                                 const std::string&) override {
+        adjoeEvents.push_back("offerwallOpen:" + sdk);
+    }
+    void TrackAdjoeClickEvent() override { adjoeEvents.emplace_back("click"); }
 
   private:
     Scope scope_{this};
@@ -68,11 +82,13 @@ class FakeWallet final : public WalletService {
     std::int32_t wallet = -1;
     std::int32_t vault = -1;
     std::function<void(std::int32_t, std::function<void(bool)>, VaultTransferType)> transfer;
+    std::vector<std::pair<std::int32_t, VaultTransferType>> transfers;  // every one asked for
 
     std::int32_t WalletAmount() const override { return wallet; }
     std::int32_t VaultAmount() const override { return vault; }
     void TransferToWallet(std::int32_t amount, std::function<void(bool)> done,
                           VaultTransferType type) override {
+        transfers.emplace_back(amount, type);
         if (transfer) {
             transfer(amount, std::move(done), type);
         }
@@ -86,6 +102,9 @@ class FakeOfferwall final : public OfferwallService {
   public:
     GenericVoidDelegate<std::int32_t>* payoutClaimed = nullptr;
     std::function<void()> open;
+    bool canShow = false;
+    bool permission = false;
+    std::int32_t requests = 0;  // offerwall openings
 
     void OpenAdJoe() override {
         if (open) {
@@ -95,6 +114,12 @@ class FakeOfferwall final : public OfferwallService {
     GenericVoidDelegate<std::int32_t>* OnAdjoePayoutClaimedDelegate() override {
         return payoutClaimed;
     }
+    bool CanShowOfferwall() const override { return canShow; }
+    bool RequestOfferwall() override {
+        requests += canShow ? 1 : 0;
+        return canShow;
+    }
+    bool HasAcceptedUsagePermission() const override { return permission; }
     // The payout event appears (or goes) after the service attached.
     void Announce() { Changed.NotifyAction(); }
 

@@ -5,6 +5,7 @@
 
 #include "host/log.h"
 #include "ui/ad_popups.h"
+#include "ui/adjoe_permissions_popup.h"
 #include "ui/blocking_popup_behaviour.h"
 #include "ui/canvas.h"
 #include "ui/develop_popup_behaviour.h"
@@ -349,6 +350,14 @@ BasePopup* PopupFactory::ShowRedeemCoinsSubmenu(HostObject* parent) {
 
 BasePopup* PopupFactory::ShowRedeemDollarsSubmenu(HostObject* parent) {
     return ShowSubmenu(PopupTemplateNames::RedeemDollarsSubmenu, parent);
+}
+
+void PopupFactory::OpenAdJoe() {
+    if (AdJoePermissionsPopup* panel = AdJoePermissionPopup.get()) {
+        panel->OpenPopup();
+    } else {
+        Log::Warning("No offerwall onboarding panel in this scene");
+    }
 }
 
 void PopupFactory::CloseActivePopups(BasePopup* exceptFor) {

@@ -26,6 +26,7 @@ class GenericPopupBehavior;
 class SimplePopupBehaviour;
 class VictoryPopupBehaviour;
 class WaitTimerPopupBehavior;
+class AdJoePermissionsPopup;
 
 // The names under which popup templates are registered.
 struct PopupTemplateNames {
@@ -67,6 +68,7 @@ class PopupFactory : public ServiceSingleton<PopupFactory> {
     ComponentRef<Canvas> canvas;
     std::vector<ComponentRef<VictoryPopupBehaviour>> allVictoryRefs;  // pre-placed, one per type
     ComponentRef<BasePopup> OptionsMenuRef;                           // pre-placed
+    ComponentRef<AdJoePermissionsPopup> AdJoePermissionPopup;         // pre-placed
     GenericVoidDelegate<BasePopup*> PopupOpened;
     GenericVoidDelegate<BasePopup*> PopupClosed;
 
@@ -117,6 +119,8 @@ class PopupFactory : public ServiceSingleton<PopupFactory> {
         (void)parent;
         return nullptr;
     }
+    // The offerwall onboarding: its panel opens, or the offerwall once the onboarding is done.
+    void OpenAdJoe();
     // Closes every open popup but `exceptFor` and forgets them at once.
     void CloseActivePopups(BasePopup* exceptFor = nullptr);
 

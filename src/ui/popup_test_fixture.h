@@ -9,10 +9,22 @@
 #include "host/widgets.h"
 #include "ui/canvas.h"
 #include "ui/popup_factory.h"
+#include "ui/simple_popup_behaviour.h"
 #include "ui/sound_test_fixture.h"
 #include "ui/victory_popup_behaviour.h"
 
 namespace pw::testing {
+
+// The texts of the simple popups now open, oldest first.
+inline std::vector<std::string> SimplePopupTexts(const PopupFactory& factory) {
+    std::vector<std::string> out;
+    for (BasePopup* popup : factory.activePopups()) {
+        if (auto* simple = dynamic_cast<SimplePopupBehaviour*>(popup)) {
+            out.push_back(simple->description->text);
+        }
+    }
+    return out;
+}
 
 // The main menu's canvas with its popup factory (one pre-placed victory popup per type listed),
 // over a held save and a loaded sound manager.
