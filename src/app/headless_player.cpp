@@ -330,31 +330,11 @@ int HeadlessPlayer::spinsPlayed() const {
     return reporter_ ? reporter_->spins : 0;
 }
 
-namespace {
-
-// The tables the folder lacks, in either format, by name; empty when it holds all ten.
-std::string MissingTables(const std::filesystem::path& folder) {
-    std::string missing;
-    for (const auto sheet : ConfigBuilder::Sheets) {
-        const std::string name(sheet.substr(sheet.find('/') + 1));
-        if (!FindResourceFile(folder / (name + "Binary")) && !FindResourceFile(folder / name)) {
-            missing += (missing.empty() ? "" : ", ") + name;
-        }
-    }
-    return missing;
-}
-
-}  // namespace
-
 bool HeadlessPlayer::Start(std::string* why) {
     namespace fs = std::filesystem;
     const fs::path data = fs::absolute(options_.dataDir).lexically_normal();
-    if (!fs::is_directory(data)) {
-        *why = "--data: " + data.string() + " is not a folder";
-        return false;
-    }
-    if (const std::string missing = MissingTables(data); !missing.empty()) {
-        *why = "--data: " + data.string() + " does not hold the game tables; missing: " + missing;
+    if (const std::string problem = TablesFolderProblem(data); !problem.empty()) {
+        *why = "--data: " + problem;
         return false;
     }
     HeadlessOptions ho;

@@ -285,6 +285,10 @@ SdkScenario SdkScenario::Answering(std::string userId, std::string advertisingId
     return s;
 }
 
+SdkScenario SdkScenario::ForDevice(const std::string& deviceId) {
+    return Answering("headless-" + deviceId, "adid-" + deviceId);
+}
+
 std::optional<SdkScenario> SdkScenario::Parse(const std::string& jsonText, std::string* error) {
     try {
         const auto json = nlohmann::json::parse(jsonText);

@@ -76,6 +76,9 @@ struct SdkScenario {
     // A device whose attribution answers at once with `userId` and whose advertising id is
     // `advertisingId`.
     static SdkScenario Answering(std::string userId, std::string advertisingId);
+    // What the stand-ins answer on a device by default: the same player for the same device id,
+    // on whichever host.
+    static SdkScenario ForDevice(const std::string& deviceId);
 };
 
 // One event the game published to the attribution service.
