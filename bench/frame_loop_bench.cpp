@@ -15,13 +15,15 @@ namespace pw {
 namespace {
 
 class Ticking : public Component {
-public:
+  public:
     int ticks = 0;
     bool flag = false;
     void Update() override { ++ticks; }
     FrameRoutine WaitGame() { co_await Seconds{1e9}; }
     FrameRoutine WaitReal() { co_await RealSeconds{1e9}; }
-    FrameRoutine WaitCondition() { co_await Until{[this] { return flag; }}; }
+    FrameRoutine WaitCondition() {
+        co_await Until{[this] { return flag; }};
+    }
     FrameRoutine EveryFrameEnd() {
         for (;;) {
             co_await EndOfFrame{};
@@ -87,7 +89,9 @@ BENCHMARK(BM_IdleFrameQuietComponents);
 
 struct Bare {
     struct promise_type {
-        Bare get_return_object() { return {std::coroutine_handle<promise_type>::from_promise(*this)}; }
+        Bare get_return_object() {
+            return {std::coroutine_handle<promise_type>::from_promise(*this)};
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
@@ -141,6 +145,38 @@ void BM_HandWrittenFloor(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HandWrittenFloor);
+
+// Six hours of an idle online game (a cooldown) with three components watching state from their
+// Update, as the online game's no-internet listener, tracking manager and the headless player's
+// reporter do. Argument 0 is the peer: each Update every frame, so no frame can be skipped;
+// 500 lets 0.5 s pass between calls while nothing else runs.
+class Watching : public Component {
+  public:
+    int calls = 0;
+
+  protected:
+    void Update() override { ++calls; }
+};
+
+void BM_SixIdleHoursWatched(benchmark::State& state) {
+    HeadlessOptions o;
+    o.dataPath = "/tmp/pw-bench-data";
+    o.cachePath = "/tmp/pw-bench-cache";
+    HeadlessHost host(o);
+    for (int i = 0; i < 3; ++i) {
+        auto& w = host.loop().CreateObject("w" + std::to_string(i)).AddComponent<Watching>();
+        w.SetIdleUpdateInterval(static_cast<double>(state.range(0)) / 1000.0);
+        w.SetUpdateEnabled(true);
+    }
+    host.RunFrames(2);
+    const auto before = host.framesRun();
+    for (auto _ : state) {
+        host.RunFor(6 * 3600.0);
+    }
+    state.counters["frames"] = benchmark::Counter(static_cast<double>(host.framesRun() - before),
+                                                  benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_SixIdleHoursWatched)->Arg(0)->Arg(500)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pw

@@ -100,9 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
         Mistake{"NoCommand",
                 {},
                 "prizewheel needs a command: demo, play, save, scratch, serve, simulate or tables"},
-        Mistake{"ServeWithBackend",
-                {"serve", "--backend", "http://127.0.0.1:9"},
-                "serve: --backend: the online start-up is not part of the game yet"},
+        Mistake{"ServeOfflineWithBackend",
+                {"serve", "--offline", "--backend", "http://127.0.0.1:9"},
+                "serve: give --offline or --backend URL, not both"},
         Mistake{"GroupWithoutCommand",
                 {"save"},
                 "prizewheel save needs a command: decode, "

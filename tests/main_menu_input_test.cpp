@@ -6,12 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "core/runtime_scene_manager.h"
+#include "cards/prize_progress.h"
 #include "host/screen_space.h"
 #include "main_menu_fixture.h"
-#include "persistence/save_manager.h"
 #include "slots/lucky_slots_machine.h"
-#include "testing/host_fixture.h"
 #include "ui/options_menu.h"
 #include "ui/popup_factory.h"
 #include "ui/profile_window.h"
@@ -27,12 +25,8 @@ namespace {
 class MainMenuInputTest : public testing::MainMenuFixture {
   protected:
     void SetUp() override {
-        HostFixture::SetUp();
-        // The tutorial's overlay covers all but what it points at; its own test shows that.
-        OpenMainMenu(false);
-        host().RunFor(2);
-        canvas_ = loop().Find("Canvas");
-        ASSERT_NE(canvas_, nullptr);
+        MainMenuFixture::SetUp();
+        StartMainMenu("main menu input test, not a secret");
     }
 
     // The buttons a person sees: switched on, outside the popups.
@@ -76,8 +70,6 @@ class MainMenuInputTest : public testing::MainMenuFixture {
         }
         return nullptr;
     }
-
-    HostObject* canvas_ = nullptr;
 };
 
 TEST_F(MainMenuInputTest, EveryButtonOnTheWheelScreenCanBePressedUntilAWinCoversThem) {
@@ -105,12 +97,7 @@ TEST_F(MainMenuInputTest, EveryButtonOnTheWheelScreenCanBePressedUntilAWinCovers
 }
 
 TEST_F(MainMenuInputTest, EveryButtonOfTheSlotsScreenCanBePressed) {
-    HostObject* entry = nullptr;
-    for (FeatureButton* button : canvas_->GetComponentsInChildren<FeatureButton>()) {
-        if (button->index == ScreenEnum::LuckySlots) {
-            entry = &button->gameObject();
-        }
-    }
+    HostObject* entry = FeatureEntry(ScreenEnum::LuckySlots);
     ASSERT_NE(entry, nullptr);
     host().Click(*entry);
     auto* machine = canvas_->GetComponentInChildren<LuckySlotsMachine>(true);
@@ -122,6 +109,21 @@ TEST_F(MainMenuInputTest, EveryButtonOfTheSlotsScreenCanBePressed) {
     for (Button* b :
          {machine->spinButton.get(), machine->secondSpinButton.get(), machine->closeButton.get()}) {
         EXPECT_TRUE(host().CanPress(b->gameObject())) << b->gameObject().Path();
+    }
+}
+
+TEST_F(MainMenuInputTest, TheBonusMeterOfThePayoutsScreenCanBePressed) {
+    HostObject* entry = FeatureEntry(ScreenEnum::Payouts);
+    ASSERT_NE(entry, nullptr);
+    host().Click(*entry);
+    host().RunFor(2);
+    ASSERT_EQ(WindowFactory::instance()->lastActiveScreen, ScreenEnum::Payouts);
+    auto* meter = canvas_->GetComponentInChildren<PrizeProgress>();
+    ASSERT_NE(meter, nullptr);
+    ASSERT_TRUE(meter->watchButton->interactable);
+    EXPECT_TRUE(host().CanPress(meter->watchButton->gameObject()));
+    for (FeatureButton* button : canvas_->GetComponentsInChildren<FeatureButton>()) {
+        EXPECT_TRUE(host().CanPress(button->gameObject())) << button->gameObject().Path();
     }
 }
 

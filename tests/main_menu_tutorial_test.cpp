@@ -20,8 +20,9 @@ namespace {
 class MainMenuTutorialTest : public testing::MainMenuFixture {
   protected:
     void SetUp() override {
-        HostFixture::SetUp();
-        OpenMainMenu(true);
+        MainMenuFixture::SetUp();
+        tutorial_ = true;
+        StartMainMenu("main menu tutorial test, not a secret");
     }
 
     static TutorialManager& Manager() { return *TutorialManager::instance(); }

@@ -296,38 +296,65 @@ TEST_F(PlayCommandTest, EveryAdOfferPrintsItsOutcomeAndAWatchedOneIsPaidAndCredi
     std::map<std::string, std::int32_t> vaults, adCount;
     for (const char* mode : {"watch", "skip", "nofill"}) {
         SCOPED_TRACE(mode);
-        const Run run =
-            Play({"--backend", server.url(), "--spins", "3", "--seed", "5", "--ads", mode},
-                 testing::SourceDir() / "Data", dir_.path() / mode);
+        const Run run = Play({"--backend", server.url(), "--spins", "3", "--slots", "1", "--seed",
+                              "5", "--ads", mode},
+                             testing::SourceDir() / "Data", dir_.path() / mode);
         ASSERT_EQ(run.exitCode, 0) << run.err;
         const auto ads = run.Events("ad");
-        ASSERT_FALSE(ads.empty()) << "every win offers its doubling";
-        const std::string outcome = std::string(mode) == "watch"  ? "rewarded"
+        const bool watched = std::string(mode) == "watch";
+        const std::string outcome = watched                       ? "rewarded"
                                     : std::string(mode) == "skip" ? "closed"
                                                                   : "unavailable";
-        nlohmann::ordered_json lastSpin;
+        std::map<std::string, int> offers;
+        nlohmann::ordered_json lastWin;
         for (const auto& line : run.lines) {
-            if (line.value("event", "") == "spin") {
-                lastSpin = line;
+            const std::string event = line.value("event", "");
+            if (event == "spin" || event == "slots") {
+                lastWin = line;
             }
-            if (line.value("event", "") != "ad") {
+            if (event != "ad") {
                 continue;
             }
-            EXPECT_EQ(line["outcome"], outcome);
-            EXPECT_EQ(line["placement"], "double_reward");
+            const std::string placement = line["placement"];
+            ++offers[placement];
+            EXPECT_EQ(line["outcome"], outcome) << line.dump();
             if (outcome != "rewarded") {
                 EXPECT_TRUE(line["paid"].empty()) << line.dump();
                 continue;
             }
-            // Doubling pays the win's coins and dollars once more.
-            auto expected = nlohmann::ordered_json::array();
-            for (const auto& r : lastSpin["rewards"]) {
-                if ((r["currency"] == "Coin" || r["currency"] == "Dollar") && r["value"] != 0) {
-                    expected.push_back(r);
+            if (placement == "lucky_spin" || placement == "lucky_slots") {
+                // An ad spin pays what the spin it bought won, printed just before.
+                EXPECT_EQ(lastWin["event"], placement == "lucky_spin" ? "spin" : "slots");
+                EXPECT_EQ(line["paid"].dump(), lastWin["rewards"].dump());
+                if (placement == "lucky_slots") {
+                    EXPECT_EQ(lastWin["paidWith"], "ad");
                 }
+            } else if (placement == "double_reward") {
+                // Doubling pays the win's coins and dollars once more.
+                auto expected = nlohmann::ordered_json::array();
+                for (const auto& r : lastWin["rewards"]) {
+                    if ((r["currency"] == "Coin" || r["currency"] == "Dollar") && r["value"] != 0) {
+                        expected.push_back(r);
+                    }
+                }
+                EXPECT_EQ(line["paid"].dump(), expected.dump());
+            } else {
+                EXPECT_EQ(placement, "bonus_progress");
+                EXPECT_TRUE(line["paid"].empty()) << "the meter credits nothing";
             }
-            EXPECT_EQ(line["paid"].dump(), expected.dump());
         }
+        // Each spin is first offered for an ad; one offer per step of the bonus meter; each
+        // win offers its doubling.
+        EXPECT_EQ(offers["lucky_spin"], 3);
+        EXPECT_EQ(offers["lucky_slots"], 1);
+        EXPECT_EQ(offers["bonus_progress"], 3);
+        EXPECT_GE(offers["double_reward"], 1);
+        ASSERT_EQ(run.Events("bonusMeter").size(), 1u);
+        EXPECT_EQ(run.Events("bonusMeter")[0]["step"], watched ? 3 : 0);
+        EXPECT_EQ(run.Events("bonusMeter")[0]["full"], watched);
+        EXPECT_EQ(run.Events("spin").size(), 3u);
+        EXPECT_EQ(run.Events("slots").size(), 1u);
+        EXPECT_EQ(run.Events("slots")[0]["paidWith"], watched ? "ad" : "spins");
         vaults[mode] = run.Events("end").at(0)["vault"].get<std::int32_t>();
         adCount[mode] = static_cast<std::int32_t>(ads.size());
     }
@@ -335,6 +362,14 @@ TEST_F(PlayCommandTest, EveryAdOfferPrintsItsOutcomeAndAWatchedOneIsPaidAndCredi
     const std::int32_t credited = vaults["watch"] - vaults["nofill"];
     EXPECT_GT(credited, 0);
     EXPECT_EQ(credited % adCount["watch"], 0) << "the same credit for every watched ad";
+
+    // Auto-spin plays exactly the spins asked for: no video lets it run on unseen.
+    const Run autoRun =
+        Play({"--backend", server.url(), "--auto", "--spins", "4", "--seed", "5", "--ads", "watch"},
+             testing::SourceDir() / "Data", dir_.path() / "auto");
+    ASSERT_EQ(autoRun.exitCode, 0) << autoRun.err;
+    EXPECT_EQ(autoRun.Events("spin").size(), 4u);
+    EXPECT_EQ(autoRun.Events("end").at(0)["spins"], 4);
 }
 
 // A newcomer's first run: the player starts its own backend, and the offerwall's playtime comes
@@ -430,6 +465,38 @@ TEST_F(PlayCommandTest, AutoSpinPlaysExactlyTheSpinsAskedFor) {
         EXPECT_EQ(end[0]["spins"], spins);
         EXPECT_EQ(end[0]["save"]["luckySpin"]["played"], spins);
         EXPECT_EQ(end[0]["save"]["basic"]["available"], 40 - spins);
+    }
+}
+
+// A player who runs out of cards puts the phone away; the next session finds them back.
+TEST_F(PlayCommandTest, LeavingOnTheCooldownEndsTheSessionWithTheCardsPlayed) {
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "auto-spin" : "taps");
+        fs::remove_all(dir_.path() / "save");
+        std::vector<std::string> args{
+            "--offline",          "--spins", "60", "--seed", "1", "--start", "2026-03-01T09:00:00Z",
+            "--leave-on-cooldown"};
+        if (held) {
+            args.push_back("--auto");
+        }
+        const Run run = Play(args);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.Events("spin").size(), 40u);
+        ASSERT_EQ(run.Events("cooldown").size(), 1u);
+        const auto end = run.Events("end");
+        ASSERT_EQ(end.size(), 1u);
+        EXPECT_EQ(end[0]["spins"], 40);
+        EXPECT_EQ(end[0]["save"]["basic"]["available"], 0);
+        EXPECT_EQ(end[0]["save"]["basic"]["played"],
+                  40 + static_cast<int>(run.Events("superwin").size()));
+        // The last spin came before the cooldown, not after six hours of waiting.
+        EXPECT_LT(run.Events("spin").back()["time"].get<std::string>(), "2026-03-01T10");
+
+        args[6] = "2026-03-01T16:00:00Z";  // after the cooldown
+        const Run next = Play(args);
+        ASSERT_EQ(next.exitCode, 0) << next.err;
+        EXPECT_EQ(next.Events("spin").size(), 40u);
+        EXPECT_EQ(next.Events("spin").front()["n"], 1);
     }
 }
 

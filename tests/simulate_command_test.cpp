@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <pqxx/pqxx>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -58,7 +61,7 @@ class SimulateCommandTest : public ::testing::Test {
           {"name": "tapper", "share": 1, "sessionsPerDay": 1, "spinsPerSession": [4, 8],
            "offerwallUnitsPerDay": 200, "claims": true},
           {"name": "auto", "share": 1, "sessionsPerDay": [1, 2], "spinsPerSession": 12,
-           "autoSpin": true, "churnAfterDryDays": 1}]})");
+           "autoSpin": true, "ads": true, "churnAfterDryDays": 1}]})");
     }
 
     testing::ProcessResult Simulate(const testing::BackendProcess& server, const fs::path& out,
@@ -108,21 +111,24 @@ TEST_F(SimulateCommandTest, TheReportAgreesWithTheBackendAndTheSameSeedGivesTheS
         EXPECT_LE(std::stoi(days[i].at("players_active")),
                   std::stoi(days[i - 1].at("players_active")));
     }
-    // Every card a tapping player's rows count is a card its profile on the backend counts.
-    std::map<int, std::int64_t> tapped;
+    // Every card and super win a player's rows count is a play its profile on the backend
+    // counts (a super win counts as a play of its own), tapping or auto-spinning.
+    std::map<int, std::int64_t> plays;
+    std::map<std::string, int> kinds;
     for (int day = 1; day <= 3; ++day) {
         const auto rows = ReadCsv(testing::ReadBytes(dir_.path() / "a" / "days" /
                                                      ("day-00" + std::to_string(day) + ".csv")));
         for (const auto& row : rows) {
-            if (row.at("kind") == "tapper") {
-                tapped[std::stoi(row.at("player"))] += std::stoll(row.at("spins"));
-            }
+            plays[std::stoi(row.at("player"))] +=
+                std::stoll(row.at("spins")) + std::stoll(row.at("super_wins"));
+            ++kinds[row.at("kind")];
         }
     }
-    ASSERT_FALSE(tapped.empty());
+    ASSERT_EQ(plays.size(), 4u);
+    EXPECT_EQ(kinds.size(), 2u) << "both kinds in the fleet";
     const Json keys = Json::parse(testing::ReadBytes(first.settingsPath()));
     httplib::Client client(first.url());
-    for (const auto& [player, cards] : tapped) {
+    for (const auto& [player, played] : plays) {
         std::string device = testing::ReadBytes(dir_.path() / "a" / "players" /
                                                 ("p" + std::to_string(player)) / "device_id");
         device.erase(device.find_last_not_of('\n') + 1);
@@ -131,8 +137,14 @@ TEST_F(SimulateCommandTest, TheReportAgreesWithTheBackendAndTheSameSeedGivesTheS
                                             {"X-Client-Token", keys["appToken"].get<std::string>()},
                                             {"X-User-Id", "headless-" + device}});
         ASSERT_TRUE(res && res->status == 200) << player;
-        EXPECT_EQ(Json::parse(res->body)["basic"]["played"].get<std::int64_t>(), cards) << player;
+        EXPECT_EQ(Json::parse(res->body)["basic"]["played"].get<std::int64_t>(), played) << player;
     }
+    // The auto-spinners watch the ads offered; each watched one is an impression credit.
+    std::int64_t ads = 0;
+    for (const auto& d : days) {
+        ads += std::stoll(d.at("ads_watched"));
+    }
+    EXPECT_GT(ads, 0);
     const Json summary = Json::parse(testing::ReadBytes(dir_.path() / "a" / "summary.json"));
     EXPECT_EQ(summary["credited"], totals["credited"]);
     EXPECT_EQ(summary["breaches"], 0);
@@ -142,6 +154,13 @@ TEST_F(SimulateCommandTest, TheReportAgreesWithTheBackendAndTheSameSeedGivesTheS
         ++charts;
     }
     EXPECT_EQ(charts, 4u);
+    // Axis labels fit the chart's left margin (about six characters of 11 px text).
+    const std::string anchor = "text-anchor=\"end\">";
+    for (auto at = html.find(anchor); at != std::string::npos; at = html.find(anchor, at + 1)) {
+        const auto from = at + anchor.size();
+        const std::string label = html.substr(from, html.find('<', from) - from);
+        EXPECT_LE(label.size(), 6u) << label;
+    }
     EXPECT_EQ(html.find("<script"), std::string::npos) << "self-contained, nothing fetched";
 
     testing::BackendProcess second((dir_.path() / "b.db").string(), "com.prizewheel.game");
@@ -168,6 +187,76 @@ TEST_F(SimulateCommandTest, ABadProfileOrOutputFolderStopsBeforeAnyonePlays) {
     EXPECT_EQ(taken.exitCode, 1);
     EXPECT_EQ(testing::ReadBytes(dir_.path() / "mine" / "thesis.txt"), "keep me");
     EXPECT_EQ(server.Admin("GET", "/totals")["users"], 0);
+}
+
+// A database of its own on the PostgreSQL cluster named by PW_TEST_PG_URL, dropped at the end.
+class PostgresDatabase {
+  public:
+    explicit PostgresDatabase(std::string adminUrl) : adminUrl_(std::move(adminUrl)) {
+        name_ = "pw_simulate_" + std::to_string(std::random_device{}()) + "_" +
+                std::to_string(std::random_device{}());
+        pqxx::connection conn(adminUrl_);
+        pqxx::nontransaction(conn).exec("CREATE DATABASE " + name_);
+        // The cluster's address with this database in place of the one it names.
+        const auto authority = adminUrl_.find("://") + 3;
+        const auto query = adminUrl_.find('?', authority);
+        const auto slash = adminUrl_.find('/', authority);
+        url_ = adminUrl_.substr(0, std::min(slash, query)) + "/" + name_ +
+               (query == std::string::npos ? "" : adminUrl_.substr(query));
+    }
+    ~PostgresDatabase() {
+        try {
+            pqxx::connection conn(adminUrl_);
+            pqxx::nontransaction(conn).exec("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
+        } catch (const std::exception&) {
+        }
+    }
+    const std::string& url() const { return url_; }
+
+  private:
+    std::string adminUrl_, name_, url_;
+};
+
+// The backend the simulator starts keeps its ledger in PostgreSQL when --db names one.
+TEST_F(SimulateCommandTest, ABackendOnPostgresqlKeepsTheFleetsMoney) {
+    const char* cluster = std::getenv("PW_TEST_PG_URL");
+    if (cluster == nullptr || *cluster == '\0') {
+        if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") {
+            FAIL() << "PW_TEST_PG_URL is not set; scripts/test starts a PostgreSQL cluster";
+        }
+        GTEST_SKIP() << "PW_TEST_PG_URL is not set (run through scripts/with-postgres)";
+    }
+    PostgresDatabase db(cluster);
+    // The keys the started backend and the players share.
+    auto settings =
+        Json::parse(testing::ReadBytes(testing::SourceDir() / "config" / "settings.example.json"));
+    settings["serverAdminToken"] = "simulate-test-operator";
+    settings["serverTokenSecret"] = "simulate-test-token-secret";
+    settings["savePassphrase"] = "simulate-test-pass";
+    testing::WriteBytes(dir_.path() / "settings.json", settings.dump());
+    const fs::path out = dir_.path() / "pg";
+    const auto run = testing::RunProcess({exe_,         "simulate",
+                                          "--db",       db.url(),
+                                          "--settings", (dir_.path() / "settings.json").string(),
+                                          "--data",     (testing::SourceDir() / "Data").string(),
+                                          "--profile",  profile_.string(),
+                                          "--players",  "3",
+                                          "--days",     "2",
+                                          "--seed",     "4",
+                                          "--jobs",     "3",
+                                          "-o",         out.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_FALSE(fs::exists(out / "backend.db")) << "no SQLite file beside the report";
+
+    const Json summary = Json::parse(testing::ReadBytes(out / "summary.json"));
+    pqxx::connection conn(db.url());
+    pqxx::nontransaction tx(conn);
+    EXPECT_EQ(tx.exec1("SELECT count(*) FROM users")[0].as<int>(), 3);
+    EXPECT_EQ(tx.exec1("SELECT coalesce(sum(amount), 0) FROM ledger WHERE kind IN "
+                       "('welcome_bonus', 'impression', 'playtime')")[0]
+                  .as<std::int64_t>(),
+              summary["credited"].get<std::int64_t>());
+    EXPECT_GT(summary["credited"].get<std::int64_t>(), 0) << "the tappers' offerwall playtime";
 }
 
 // Accounts as the operator API shows them, each with the breach it must report.

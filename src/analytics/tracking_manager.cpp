@@ -46,6 +46,9 @@ void TrackingManager::OnCreated() {
     analyticsApi_ = std::make_unique<Kestrum::Api>();
     TrackingService::Attach(this);
     SetUpdateEnabled(true);
+    // The upload waits for its moment in half-second steps; an idle host need not run every
+    // frame of a long wait to find it.
+    SetIdleUpdateInterval(0.5);
     // The app's start counts as its first resume: it readies the event client and reads back
     // what the last run left in its backup.
     analyticsApi_->OnApplicationPause(false);
@@ -117,6 +120,11 @@ FrameRoutine TrackingManager::Startup() {
             tracking->mediationInitialized_ = true;
         }
     });
+    if (AdMediationSdk* ads = FrameLoop::Current().platform().AdMediation();
+        ads != nullptr && !impressionForwarder_) {
+        impressionForwarder_ = std::make_unique<AdImpressionForwarder>(*ads);
+        attribution->UseAdImpressionAdapter(*impressionForwarder_);
+    }
 }
 
 void TrackingManager::OnAttributionReady(AttributionResponse answer) {

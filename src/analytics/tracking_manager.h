@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analytics/ad_impression_forwarder.h"
 #include "analytics/kestrum_api.h"
 #include "analytics/tracking_events.h"
 #include "core/service_singleton.h"
@@ -120,6 +121,8 @@ class TrackingManager : public ServiceSingleton<TrackingManager>, public Trackin
     bool advertisingIdRetrieved_ = false;
     bool mediationInitialized_ = false;
     int mediationListener_ = -1;  // the ad mediation SDK's rewarded and clicked notifications
+    // Handed to the attribution service at start-up; it stops with the manager.
+    std::unique_ptr<AdImpressionForwarder> impressionForwarder_;
     std::vector<std::string> heldSimple_;
     std::vector<std::array<std::string, 4>> heldDetailed_;
     std::vector<AttributionTypedEvent> heldTyped_;  // typed events never wait; stays empty

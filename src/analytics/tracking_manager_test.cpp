@@ -137,9 +137,11 @@ TEST_F(TrackingFixture, OneRewardNotificationOfTheMediationSdkIsAShowAndAFinish)
     EXPECT_EQ(events[before + 1].line["event_data"]["ad_network"], "netA");
     EXPECT_EQ(events[before + 2].name, "ad.click.user");
     EXPECT_EQ(events[before + 2].line["event_data"]["ad_placement"], "bonus");
-    // Switched off, the manager listens no more.
+    // Switched off, the manager listens no more; the adapter it handed the attribution service
+    // keeps feeding that service its impressions.
+    const std::size_t listening = ads.listeners();
     tracking().gameObject().SetActive(false);
-    EXPECT_EQ(ads.listeners(), 0u);
+    EXPECT_EQ(ads.listeners(), listening - 1);
 }
 
 class TrackingAssignedIdTest : public TrackingFixture {
@@ -484,6 +486,42 @@ TEST_F(TrackingFixture, AWatchedAdIsReportedWithItsPlacementsAndCreditedOnce) {
     }
     EXPECT_GT(online().VaultAmount(), vaultBefore);
     EXPECT_EQ(CallJson("GET", "/wallet/v1/vault/balance")["amount"], online().VaultAmount());
+}
+
+TEST_F(TrackingFixture, EveryAdImpressionReachesTheAttributionServiceAsItCameUntilTheManagerGoes) {
+    StartTracked();
+    ASSERT_TRUE(RunUntilInitialized());
+    SdkScenario::Ads scenario;
+    scenario.network = "netImp";
+    scenario.impressionRevenue = 0.0125;
+    host().scriptedAdMediation().SetScenario(scenario);
+    loop().CreateObject("AdsManager").AddComponent<AdsManager>();
+    ASSERT_TRUE(host().RunUntil([] { return AdsManager::instance()->callbacksRegistered(); }, 10));
+    host().RunFor(2);
+    EXPECT_TRUE(attribution().impressions().empty()) << "nothing shown yet";
+
+    AdsManager::instance()->WatchRewardedAdWithAction("lucky_spin", [] {}, {});
+    host().RunFor(31);
+    int finished = 0;
+    ASSERT_TRUE(AdsManager::instance()->RequestInterstial([&] { ++finished; }));
+    host().RunFor(31);
+    EXPECT_EQ(finished, 1);
+    AdImpressionData rewarded{
+        "netImp", "rewarded_video", "DefaultRewardedVideo", "netImp rewarded_video", "ZZ",
+        0.0125,   "estimated"};
+    AdImpressionData interstitial{
+        "netImp", "interstitial", "DefaultInterstitial", "netImp interstitial", "ZZ",
+        0.0125,   "estimated"};
+    EXPECT_EQ(attribution().impressions(), (std::vector<AdImpressionData>{rewarded, interstitial}));
+
+    // Without the manager no adapter feeds the service any more.
+    tracking().gameObject().Destroy();
+    host().RunFrames(2);
+    host().RunFor(2);
+    AdsManager::instance()->WatchRewardedAdWithAction("lucky_spin", [] {}, {});
+    host().RunFor(31);
+    EXPECT_EQ(host().scriptedAdMediation().rewardedShows(), 2);
+    EXPECT_EQ(attribution().impressions().size(), 2u);
 }
 
 TEST_F(TrackingFixture, PauseAndResumeAreReportedOnceTheClientRuns) {

@@ -31,6 +31,10 @@ std::unique_ptr<HeadlessPlayer> StartSession(const PlayOptions& opt, const std::
 // The options of a session on the headless host: --seed, --start, --data, --save-dir and
 // --settings, with the project's own folders as defaults.
 void AddSessionOptions(CLI::App& cmd, PlayOptions& opt);
+// How a session starts, for `play` and `serve`: --offline, or online against --backend URL, or
+// against the reference backend (--server-binary) started as a child.
+void AddStartupOptions(CLI::App& cmd, bool& offline, std::string& backend,
+                       std::string& serverBinary);
 // Fails the command when --start is not an ISO 8601 moment.
 void CheckStart(const PlayOptions& opt);
 

@@ -16,6 +16,7 @@
 #include "cards/feature_played_result.h"
 #include "cards/levelup_popup_behaviour.h"
 #include "cards/prize_card_visual_item.h"
+#include "cards/prize_progress.h"
 #include "cards/rate_manager.h"
 #include "cards/rate_popup.h"
 #include "cards/victory_popup_double_behaviour.h"
@@ -128,6 +129,7 @@ class PlayReporter : public Component {
 
     void OnCardPlayed(FeaturePlayedResult result) {
         ++spins;
+        lastSpinRewards = result.rewardList;
         Emit({{"event", playEvent},
               {"n", spins},
               {"rewardIndex", result.rewardIndex},
@@ -180,8 +182,9 @@ class PlayReporter : public Component {
     }
     void OnAdOfferEnded(AdOfferResult result) {
         ++offersEnded;
-        nlohmann::ordered_json paid = nlohmann::ordered_json::array();
         const bool rewarded = result.outcome == AdOutcome::Rewarded;
+        lastAdRewarded = rewarded;
+        nlohmann::ordered_json paid = nlohmann::ordered_json::array();
         // Rounded off the sum's binary noise, so a 0.05 paid prints as 0.05.
         const auto change = [](double after, double before) {
             return std::round((after - before) * 1e6) / 1e6;
@@ -194,11 +197,14 @@ class PlayReporter : public Component {
         if (dollars != 0) {
             paid.push_back({{"currency", CurrencyName(Currency::Dollar)}, {"value", dollars}});
         }
-        Emit({{"event", "ad"},
-              {"placement", result.placement},
-              {"outcome", AdOutcomeName(result.outcome)},
-              {"paid", paid}});
+        lastAdLine = {{"event", "ad"},
+                      {"placement", result.placement},
+                      {"outcome", AdOutcomeName(result.outcome)},
+                      {"paid", paid}};
     }
+    nlohmann::ordered_json lastAdLine;
+    bool lastAdRewarded = false;
+    std::vector<CurrencyValue> lastSpinRewards;
     int offersAccepted = 0;
     int offersEnded = 0;
 
@@ -255,6 +261,9 @@ class OnlineReporter : public Component {
   public:
     int offerwallRewards = 0;
     std::int64_t offerwallVouchers = 0;
+
+    // What it reports changes with the backend's answers, whose frames run anyway.
+    void Awake() override { SetIdleUpdateInterval(0.5); }
 
     void OnOfferwallReward(std::int32_t vouchers) {
         ++offerwallRewards;
@@ -331,31 +340,11 @@ int HeadlessPlayer::spinsPlayed() const {
     return reporter_ ? reporter_->spins : 0;
 }
 
-namespace {
-
-// The tables the folder lacks, in either format, by name; empty when it holds all ten.
-std::string MissingTables(const std::filesystem::path& folder) {
-    std::string missing;
-    for (const auto sheet : ConfigBuilder::Sheets) {
-        const std::string name(sheet.substr(sheet.find('/') + 1));
-        if (!FindResourceFile(folder / (name + "Binary")) && !FindResourceFile(folder / name)) {
-            missing += (missing.empty() ? "" : ", ") + name;
-        }
-    }
-    return missing;
-}
-
-}  // namespace
-
 bool HeadlessPlayer::Start(std::string* why) {
     namespace fs = std::filesystem;
     const fs::path data = fs::absolute(options_.dataDir).lexically_normal();
-    if (!fs::is_directory(data)) {
-        *why = "--data: " + data.string() + " is not a folder";
-        return false;
-    }
-    if (const std::string missing = MissingTables(data); !missing.empty()) {
-        *why = "--data: " + data.string() + " does not hold the game tables; missing: " + missing;
+    if (const std::string problem = TablesFolderProblem(data); !problem.empty()) {
+        *why = "--data: " + problem;
         return false;
     }
     HeadlessOptions ho;
@@ -546,7 +535,9 @@ bool HeadlessPlayer::ConfirmOpenPopup() {
         }
         Button* button = nullptr;
         auto* twice = dynamic_cast<VictoryPopupDoubleBehaviour*>(popup);
-        if (!options_.ads.empty() && twice != nullptr) {
+        // While auto-spin runs the player leaves its wins alone: they confirm themselves, and
+        // a video taken then would let auto-spin play on unseen behind the waiting popup.
+        if (!options_.ads.empty() && twice != nullptr && !SpinningWheel::IsAutoSpin()) {
             Button* offer = twice->doubleAction.get();
             if (offer == nullptr || !offer->interactable || !host_->CanPress(offer->gameObject())) {
                 return false;  // still appearing
@@ -601,12 +592,33 @@ bool HeadlessPlayer::AnswerRating(BasePopup& popup) {
     return true;
 }
 
-void HeadlessPlayer::AcceptAdOffer(HostObject& button) {
+bool HeadlessPlayer::AcceptAdOffer(HostObject& button, const AdSpinPaid& spun) {
+    // A person takes in what the last video paid before the next one, which gives the ad SDK
+    // the moment it takes to load another.
+    if (const double since = host_->now() - lastAdEndedAt_; since < kSecondsBetweenAds) {
+        host_->RunFor(kSecondsBetweenAds - since);
+        if (!host_->CanPress(button)) {
+            return false;  // the offer went meanwhile
+        }
+    }
     reporter_->OfferAccepted();
     const int expected = reporter_->offersAccepted;
     host_->Click(button);
-    host_->RunUntil([&] { return reporter_->offersEnded >= expected; }, 3600);
+    if (!host_->RunUntil([&] { return reporter_->offersEnded >= expected; }, 3600)) {
+        return false;
+    }
     host_->RunFrames(1);
+    lastAdEndedAt_ = host_->now();
+    nlohmann::ordered_json line = reporter_->lastAdLine;
+    const bool rewarded = reporter_->lastAdRewarded;
+    if (rewarded && spun) {
+        // What an ad spin pays is the spin's win, known when the spin has finished.
+        std::optional<std::vector<CurrencyValue>> won;
+        host_->RunUntil([&] { return (won = spun()).has_value(); }, 120);
+        line["paid"] = Rewards(won.value_or(std::vector<CurrencyValue>{}));
+    }
+    Emit(line);
+    return rewarded;
 }
 
 // What the player sees, for a report when play cannot go on.
@@ -757,6 +769,9 @@ bool HeadlessPlayer::Play(std::string* why) {
         if (Available() <= 0 && (Wheel() == nullptr || !Wheel()->spinInProgress())) {
             auto* factory = PopupFactory::instance();
             if (factory == nullptr || factory->activePopups().empty()) {
+                if (options_.leaveOnCooldown) {
+                    break;
+                }
                 if (!WaitForCards()) {
                     *why = "the cards did not come back within a week";
                     return false;
@@ -776,6 +791,16 @@ bool HeadlessPlayer::Play(std::string* why) {
         if (claimDue && WheelCanSpin() && !SpinningWheel::IsAutoSpin()) {
             claimDue = false;
             ClaimPrizes();
+            continue;
+        }
+        if (WheelCanSpin() && !options_.ads.empty() && !options_.autoSpin &&
+            wheelAdOfferedAt_ != before && WheelAdSpinOffered()) {
+            // One offer per spin: when it pays no spin, the next round taps the spin button.
+            wheelAdOfferedAt_ = before;
+            if (TakeWheelAdSpin(before)) {
+                claimDue = options_.claim;
+            }
+            idle = 0;
             continue;
         }
         if (WheelCanSpin() && (!options_.autoSpin || !SpinningWheel::IsAutoSpin())) {
@@ -811,6 +836,9 @@ bool HeadlessPlayer::Play(std::string* why) {
     if (tutorial_) {
         tutorial_->Report();
     }
+    if (!options_.ads.empty() && !WatchBonusMeter(why)) {
+        return false;
+    }
     return PlaySlots(why);
 }
 
@@ -831,6 +859,74 @@ void HeadlessPlayer::VisitPrizesAndComeBack() {
     }
 }
 
+bool HeadlessPlayer::WheelAdSpinOffered() const {
+    Button* ad = Wheel()->secondSpinButton.get();
+    return ad != nullptr && ad->interactable && host_->CanPress(ad->gameObject());
+}
+
+bool HeadlessPlayer::TakeWheelAdSpin(int before) {
+    return AcceptAdOffer(Wheel()->secondSpinButton->gameObject(),
+                         [this, before]() -> std::optional<std::vector<CurrencyValue>> {
+                             if (reporter_->spins > before) {
+                                 return reporter_->lastSpinRewards;
+                             }
+                             return std::nullopt;
+                         });
+}
+
+HostObject* HeadlessPlayer::FeatureEntry(ScreenEnum screen) const {
+    HostObject* canvas = host_->loop().Find("Canvas");
+    if (canvas == nullptr) {
+        return nullptr;
+    }
+    for (FeatureButton* button : canvas->GetComponentsInChildren<FeatureButton>(true)) {
+        if (button->index == screen) {
+            return &button->gameObject();
+        }
+    }
+    return nullptr;
+}
+
+// Opens the payouts window and watches the bonus meter's videos, one offer per step of the
+// meter (it stops offering when full), then goes back to the wheel.
+bool HeadlessPlayer::WatchBonusMeter(std::string* why) {
+    HostObject* payouts = FeatureEntry(ScreenEnum::Payouts);
+    HostObject* wheel = FeatureEntry(ScreenEnum::Cards);
+    if (payouts == nullptr || wheel == nullptr ||
+        !ConfirmPopupsUntil([&] { return host_->CanPress(*payouts); }, 60)) {
+        *why = "the payouts button cannot be pressed";
+        return false;
+    }
+    host_->Click(*payouts);
+    host_->RunFrames(1);
+    HostObject* canvas = host_->loop().Find("Canvas");
+    PrizeProgress* meter = canvas->GetComponentInChildren<PrizeProgress>(true);
+    if (meter == nullptr || !meter->watchButton ||
+        !host_->RunUntil([&] { return host_->CanPress(meter->watchButton->gameObject()); }, 30)) {
+        *why = "the bonus meter's watch button cannot be pressed";
+        return false;
+    }
+    for (int offer = 0; offer < PrizeProgress::kSteps && meter->watchButton->interactable;
+         ++offer) {
+        HostObject& watch = meter->watchButton->gameObject();
+        if (!ConfirmPopupsUntil([&] { return host_->CanPress(watch); }, 30)) {
+            break;
+        }
+        AcceptAdOffer(watch);
+    }
+    Emit({{"event", "bonusMeter"},
+          {"step", meter->currentIndex},
+          {"steps", PrizeProgress::kSteps},
+          {"full", !meter->watchButton->interactable}});
+    if (!ConfirmPopupsUntil([&] { return host_->CanPress(*wheel); }, 60)) {
+        *why = "the wheel button cannot be pressed";
+        return false;
+    }
+    host_->Click(*wheel);
+    host_->RunFor(1);
+    return true;
+}
+
 bool HeadlessPlayer::ConfirmPopupsUntil(const std::function<bool()>& ready, double timeout) {
     const double until = host_->now() + timeout;
     while (!ready()) {
@@ -849,18 +945,12 @@ bool HeadlessPlayer::PlaySlots(std::string* why) {
     if (options_.slots <= 0) {
         return true;
     }
-    FrameLoop& loop = host_->loop();
-    HostObject* canvas = loop.Find("Canvas");
+    HostObject* canvas = host_->loop().Find("Canvas");
     if (canvas == nullptr) {
         *why = "the main menu has no canvas";
         return false;
     }
-    HostObject* entry = nullptr;
-    for (FeatureButton* button : canvas->GetComponentsInChildren<FeatureButton>(true)) {
-        if (button->index == ScreenEnum::LuckySlots) {
-            entry = &button->gameObject();
-        }
-    }
+    HostObject* entry = FeatureEntry(ScreenEnum::LuckySlots);
     if (entry == nullptr || !ConfirmPopupsUntil([&] { return host_->CanPress(*entry); }, 60)) {
         *why = "the slots button cannot be pressed";
         return false;
@@ -874,7 +964,20 @@ bool HeadlessPlayer::PlaySlots(std::string* why) {
     }
     InventoryManager* inventory = InventoryManager::instance();
     const std::int32_t price = CsvLoadingManager::instance()->config.luckySlots.coinPrice;
+    HostObject* adButton = machine->gameObject().Find("AdSpinButton");
+    int adOfferedAt = -1;
     while (slotsPlayed_ < options_.slots && !host_->quit()) {
+        if (!options_.ads.empty() && adButton != nullptr && adOfferedAt != slotsPlayed_) {
+            // One offer per spin; when it pays none, the spin is paid with spins or coins.
+            adOfferedAt = slotsPlayed_;
+            const auto idle = [&] {
+                return machine->buttonsOn() && !machine->spinning() && host_->CanPress(*adButton);
+            };
+            if (ConfirmPopupsUntil(idle, 60)) {
+                TakeSlotsAdSpin(*machine, *adButton);
+            }
+            continue;
+        }
         const bool withSpins = inventory->GetCount(Currency::LuckySlots) > 0;
         if (!withSpins && inventory->GetCount(Currency::Coin) < price) {
             Emit({{"event", "slotsStopped"},
@@ -899,19 +1002,7 @@ bool HeadlessPlayer::PlaySlots(std::string* why) {
             return false;
         }
         ++slotsPlayed_;
-        const FeaturePlayedResult& result = machine->playResult;
-        const auto* slotsSave = LuckySlotsSaveManager::instance();
-        Emit({{"event", "slots"},
-              {"n", slotsPlayed_},
-              {"paidWith", withSpins ? "spins" : "coins"},
-              {"rewardIndex", result.rewardIndex},
-              {"targets", machine->lastTargets()},
-              {"rewards", Rewards(result.rewardList)},
-              {"minigame", inventory->GetCount(Currency::SlotsMinigameItem)},
-              {"collected", machine->lastCollected()},
-              {"jackpot", slotsSave != nullptr ? slotsSave->GetJackpot() : 0},
-              {"spinsLeft", inventory->GetCount(Currency::LuckySlots)},
-              {"coins", Coins()}});
+        EmitSlotsSpin(*machine, withSpins ? "spins" : "coins");
     }
     for (int i = 0; i < 10; ++i) {
         if (!ConfirmOpenPopup()) {
@@ -919,6 +1010,48 @@ bool HeadlessPlayer::PlaySlots(std::string* why) {
         }
     }
     return true;
+}
+
+bool HeadlessPlayer::TakeSlotsAdSpin(LuckySlotsMachine& machine, HostObject& button) {
+    bool looked = false, started = false, counted = false;
+    AcceptAdOffer(button, [&]() -> std::optional<std::vector<CurrencyValue>> {
+        // The paid spin starts as the reward comes: a machine idle by then spun nothing.
+        if (!looked) {
+            looked = true;
+            started = machine.spinning();
+        }
+        if (!started) {
+            return std::vector<CurrencyValue>{};
+        }
+        if (machine.spinning()) {
+            return std::nullopt;
+        }
+        if (!counted) {
+            // Its line comes before the offer's, as a wheel spin's does.
+            counted = true;
+            ++slotsPlayed_;
+            EmitSlotsSpin(machine, "ad");
+        }
+        return machine.playResult.rewardList;
+    });
+    return counted;
+}
+
+void HeadlessPlayer::EmitSlotsSpin(const LuckySlotsMachine& machine, const char* paidWith) {
+    InventoryManager* inventory = InventoryManager::instance();
+    const FeaturePlayedResult& result = machine.playResult;
+    const auto* slotsSave = LuckySlotsSaveManager::instance();
+    Emit({{"event", "slots"},
+          {"n", slotsPlayed_},
+          {"paidWith", paidWith},
+          {"rewardIndex", result.rewardIndex},
+          {"targets", machine.lastTargets()},
+          {"rewards", Rewards(result.rewardList)},
+          {"minigame", inventory->GetCount(Currency::SlotsMinigameItem)},
+          {"collected", machine.lastCollected()},
+          {"jackpot", slotsSave != nullptr ? slotsSave->GetJackpot() : 0},
+          {"spinsLeft", inventory->GetCount(Currency::LuckySlots)},
+          {"coins", Coins()}});
 }
 
 namespace {

@@ -4,15 +4,18 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/build_settings.h"
+#include "core/global_callbacks.h"
 #include "economy/currency_value.h"
 #include "host/headless/headless_host.h"
 
 namespace pw {
 class BasePopup;
+class LuckySlotsMachine;
 class PrizeCardVisualItem;
 }  // namespace pw
 
@@ -24,6 +27,8 @@ struct PlayOptions {
     int spins = 10;
     int slots = 0;  // slots spins after the wheel's
     bool autoSpin = false;
+    // Out of cards, the player leaves instead of waiting for the cooldown with the game open.
+    bool leaveOnCooldown = false;
     std::string ads;  // "watch", "skip" or "nofill": accept every ad offer; empty: decline them
     std::uint64_t seed = 1;
     std::string start;  // ISO 8601; empty: now
@@ -88,8 +93,11 @@ class HeadlessPlayer {
     // Answers the rating prompt as the options say; false while its buttons cannot be pressed.
     bool AnswerRating(BasePopup& popup);
     void VisitPrizesAndComeBack();
-    // Presses an offer's button and waits until its ad has ended.
-    void AcceptAdOffer(HostObject& button);
+    // What an ad spin paid: the spin's rewards once it has finished, nothing while it runs.
+    using AdSpinPaid = std::function<std::optional<std::vector<CurrencyValue>>()>;
+    // Presses an offer's button, waits until its ad has ended (and, for an ad that pays a
+    // spin, until `spun` yields the spin's win) and prints its line; true when it paid.
+    bool AcceptAdOffer(HostObject& button, const AdSpinPaid& spun = {});
     // Confirms popups as they come until `ready` holds; false after `timeout` seconds.
     bool ConfirmPopupsUntil(const std::function<bool()>& ready, double timeout);
 
@@ -114,6 +122,13 @@ class HeadlessPlayer {
     void ClaimPrizes();
     bool TapCardButton(PrizeCardVisualItem& item, const std::string& name);
     bool PlaySlots(std::string* why);
+    // The ad offers that stand on screen: the wheel's and the slots' ad spins, the bonus meter.
+    bool WheelAdSpinOffered() const;
+    bool TakeWheelAdSpin(int spinsBefore);
+    bool TakeSlotsAdSpin(LuckySlotsMachine& machine, HostObject& button);
+    bool WatchBonusMeter(std::string* why);
+    void EmitSlotsSpin(const LuckySlotsMachine& machine, const char* paidWith);
+    HostObject* FeatureEntry(ScreenEnum screen) const;
     // The UI shell's part of the run: the header report and the pauses asked for.
     void StartShellReports();
     bool PauseDue() const;
@@ -133,6 +148,9 @@ class HeadlessPlayer {
     OnlineReporter* onlineReporter_ = nullptr;
     std::unique_ptr<TutorialFollower> tutorial_;
     int slotsPlayed_ = 0;
+    int wheelAdOfferedAt_ = -1;  // the spin count at which the wheel's ad spin was last taken
+    static constexpr double kSecondsBetweenAds = 3;
+    double lastAdEndedAt_ = -kSecondsBetweenAds;
     std::size_t pausesDone_ = 0;
     double startedAt_ = 0;
 };

@@ -27,65 +27,15 @@
 namespace pw::app {
 
 BuildSettings LoadPlayerSettings(const PlayOptions& opt) {
-    std::string error;
-    auto settings = BuildSettings::Load(opt.settingsPath, &error);
-    if (!settings) {
-        Fail(error);
-    }
+    BuildSettings settings = opt.offline ? LoadSettingsOrFail(opt.settingsPath)
+                                         : LoadSettingsFileOrFail(opt.settingsPath);
     if (!opt.backend.empty()) {
-        // The reference backend serves the event service too.
-        settings->backendHost = opt.backend;
-        settings->analyticsHost = opt.backend;
+        PointAtBackend(settings, opt.backend);
     }
-    if (opt.offline && settings->savePassphrase.empty()) {
-        Fail(opt.settingsPath + ": \"savePassphrase\" is empty");
-    }
-    return *settings;
+    return settings;
 }
 
 namespace {
-
-// The operator token the local backend shares through the settings file; "" when absent.
-std::string AdminToken(const std::string& settingsPath) {
-    std::ifstream in(settingsPath);
-    const auto json = nlohmann::json::parse(in, nullptr, false);
-    if (!json.is_object()) {
-        return {};
-    }
-    auto it = json.find("serverAdminToken");
-    return it != json.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-// The reference backend as a child on a free loopback port, its SQLite file under the save
-// folder; it stops when the player ends.
-std::string StartBackend(ChildProcess& child, const PlayOptions& opt) {
-    namespace fs = std::filesystem;
-    const fs::path folder = fs::absolute(opt.saveDir) / "server";
-    std::error_code ec;
-    if (fs::create_directories(folder, ec); ec) {
-        Fail("play: cannot create " + folder.string() + ": " + ec.message());
-    }
-    const std::vector<std::string> args = {opt.serverBinary,
-                                           "--port",
-                                           "0",
-                                           "--host",
-                                           "127.0.0.1",
-                                           "--db",
-                                           (folder / "prizewheel.db").string(),
-                                           "--settings",
-                                           opt.settingsPath,
-                                           "--access-log",
-                                           (folder / "access.log").string()};
-    std::string url, error;
-    if (!child.Start(args, 30, &url, &error)) {
-        Fail("play: the reference backend did not start: " + error);
-    }
-    if (url.rfind("http://127.0.0.1:", 0) != 0) {
-        Fail("play: the reference backend is not on loopback: " + url);
-    }
-    Emit({{"event", "backend"}, {"url", url}, {"started", true}});
-    return url;
-}
 
 void Run(PlayOptions opt) {
     if (opt.offline && !opt.backend.empty()) {
@@ -104,7 +54,9 @@ void Run(PlayOptions opt) {
     const LogToStderr echo;
     ChildProcess backend;
     if (!opt.offline && opt.backend.empty()) {
-        opt.backend = StartBackend(backend, opt);
+        opt.backend =
+            StartReferenceBackend(backend, opt.serverBinary, opt.saveDir, opt.settingsPath, "play");
+        Emit({{"event", "backend"}, {"url", opt.backend}, {"started", true}});
     }
     if (!opt.backend.empty()) {
         opt.adminToken = AdminToken(opt.settingsPath);
@@ -150,22 +102,13 @@ void AddPlayCommand(CLI::App& root) {
     auto opt = std::make_shared<PlayOptions>();
     auto* cmd = root.add_subcommand(
         "play", "Play the game on the headless host with virtual time, printing JSON lines");
-    cmd->add_flag("--offline", opt->offline,
-                  "Play offline: the save lives in the encrypted local file");
-    cmd->add_option("--backend", opt->backend,
-                    "Play online against the backend at this address (http://127.0.0.1:PORT); "
-                    "without it and without --offline the game starts its own")
-        ->type_name("URL");
+    AddStartupOptions(*cmd, opt->offline, opt->backend, opt->serverBinary);
     constexpr std::int64_t kMost = std::numeric_limits<std::int32_t>::max();
     cmd->add_option("--offerwall-minutes", opt->offerwallMinutes,
                     "Minutes to spend in the offerwall's partner apps after the splash")
         ->type_name("N")
         ->capture_default_str()
         ->check(WholeNumber(0, 24 * 60));
-    cmd->add_option("--server-binary", opt->serverBinary,
-                    "The reference backend to start when no --backend is given")
-        ->type_name("FILE")
-        ->capture_default_str();
     cmd->add_option("--spins", opt->spins, "Spins to play")
         ->type_name("N")
         ->capture_default_str()
@@ -179,6 +122,8 @@ void AddPlayCommand(CLI::App& root) {
     cmd->add_flag("--no-tutorial{false}", opt->tutorial,
                   "Switch the first session's tutorial off (a new player is shown it and the "
                   "player follows it)");
+    cmd->add_flag("--leave-on-cooldown", opt->leaveOnCooldown,
+                  "Stop when the cards run out instead of waiting for them to come back");
     cmd->add_option("--ads", opt->ads,
                     "Accept every offer to double a win with an ad and watch each video to the "
                     "end, close it early, or meet no fill")
@@ -211,6 +156,19 @@ void AddPlayCommand(CLI::App& root) {
         CheckStart(*opt);
         Run(*opt);
     });
+}
+
+void AddStartupOptions(CLI::App& cmd, bool& offline, std::string& backend,
+                       std::string& serverBinary) {
+    cmd.add_flag("--offline", offline, "Play offline: the save lives in the encrypted local file");
+    cmd.add_option("--backend", backend,
+                   "Play online against the backend at this address (http://127.0.0.1:PORT); "
+                   "without it and without --offline the game starts its own")
+        ->type_name("URL");
+    cmd.add_option("--server-binary", serverBinary,
+                   "The reference backend to start when no --backend is given")
+        ->type_name("FILE")
+        ->capture_default_str();
 }
 
 void AddSessionOptions(CLI::App& cmd, PlayOptions& opt) {

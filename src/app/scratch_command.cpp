@@ -66,11 +66,7 @@ void Run(const PlayOptions& opt) {
         player.Finish();
         Fail("scratch: no cards left; the allowance comes back at " + end.ToIso8601Short());
     }
-    // The studio's switch: stacked cards stay on and are played by scratching.
-    container->cardTemplates = {[](HostObject& parent) -> BasicScratchCard& {
-        return BuildBasicScratchCard(parent, true);
-    }};
-    container->ResetCards();
+    PlayCardsByScratching(*container);
     if (!host.RunUntil([] { return TopCard() != nullptr && TopCard()->unlocked(); }, 10)) {
         Fail("scratch: the top card was not unlocked");
     }

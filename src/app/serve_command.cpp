@@ -13,11 +13,18 @@
 #include "app/game_scenes.h"
 #include "app/headless_player.h"
 #include "app/session_setup.h"
+#include "app/splash_screen.h"
+#include "cards/basic_scratch_card.h"
+#include "cards/card_container.h"
 #include "cards/feature_played_result.h"
+#include "cards/scratch_area.h"
+#include "cards/scratch_card.h"
 #include "core/global_callbacks.h"
 #include "core/runtime_scene_manager.h"
 #include "core/timer_utility.h"
 #include "host/browser/browser_host.h"
+#include "host/child_process.h"
+#include "online/online_manager.h"
 #include "persistence/basic_card_save_manager.h"
 #include "persistence/inventory_manager.h"
 #include "persistence/local_file_path_assistant.h"
@@ -34,13 +41,38 @@ namespace {
 
 struct ServeOptions {
     int port = 0;
-    std::string backend;
+    bool offline = false;
+    std::string backend;  // "" online: the reference backend is started as a child
+    std::string serverBinary = PW_SERVER_BINARY;
     std::string dataDir = "Data";
     std::string webDir = "web";
     std::string saveDir = ".prizewheel/save";
     std::string settingsPath = "config/settings.local.json";
     std::uint64_t seed = 0;  // 0: a fresh one each run
+    bool scratchCards = false;
 };
+
+// The drawn roots: the UI canvases and the splash.
+bool DrawnRoot(const HostObject& root) {
+    return root.GetComponent<Canvas>() != nullptr || root.GetComponent<SplashScreen>() != nullptr;
+}
+
+// The mask a scratch surface shows over its picture: on the card's own object and on the
+// surface object it chose. A card's mask is made when the card starts (which also switches its
+// updates on), so one not started yet has none to show.
+RenderTarget* ScratchMaskOn(const HostObject& object) {
+    for (const HostObject* holder : {&object, static_cast<const HostObject*>(object.parent())}) {
+        ScratchCard* card = holder != nullptr ? holder->GetComponent<ScratchCard>() : nullptr;
+        if (card == nullptr || !card->updateEnabled()) {
+            continue;
+        }
+        const auto surface = card->Surface.lock();
+        if (holder == &object || surface.get() == &object) {
+            return &card->MaskTarget();
+        }
+    }
+    return nullptr;
+}
 
 BrowserHost* g_host = nullptr;
 
@@ -57,6 +89,7 @@ class PlayRecord : public Component {
     int spins = 0;
     FeaturePlayedResult lastSpin;
     int slotsSpins = 0;
+    double menuShownAt = -1;  // real seconds from the loop's start
     FeaturePlayedResult lastSlots;
     bool slotsWasSpinning = false;
 
@@ -73,11 +106,13 @@ LuckySlotsMachine* SlotsMachine(FrameLoop& loop) {
     return canvas != nullptr ? canvas->GetComponentInChildren<LuckySlotsMachine>(true) : nullptr;
 }
 
-std::string State(FrameLoop& loop, const PlayRecord& record, bool menu) {
+std::string State(BrowserHost& host, const PlayRecord& record, bool menu) {
+    FrameLoop& loop = host.loop();
     nlohmann::ordered_json s;
     auto* inventory = InventoryManager::instance();
     auto* basic = BasicCardSaveManager::instance();
     s["menu"] = menu;
+    s["menuShownAtSeconds"] = record.menuShownAt;
     s["coins"] = inventory != nullptr ? inventory->GetAmount(Currency::Coin) : 0.0;
     s["slotsSpinsLeft"] = inventory != nullptr ? inventory->GetCount(Currency::LuckySlots) : 0;
     s["available"] = basic != nullptr ? basic->GetAvailable() : 0;
@@ -107,20 +142,45 @@ std::string State(FrameLoop& loop, const PlayRecord& record, bool menu) {
                   {"spinning", machine != nullptr && machine->spinning()},
                   {"spins", record.slotsSpins},
                   {"lastRewards", Rewards(record.lastSlots.rewardList)}};
+    if (HostObject* splash = loop.Find("SplashScreen")) {
+        const auto* screen = splash->GetComponent<SplashScreen>();
+        s["splash"] = {{"shown", splash->activeInHierarchy()},
+                       {"progress", screen != nullptr ? screen->progress() : 0.0f},
+                       {"finished", screen != nullptr && screen->finished()}};
+    }
+    if (OnlineManager* online = OnlineManager::instance()) {
+        s["online"] = {{"initialized", online->isInitialized()},
+                       {"wallet", online->WalletAmount()},
+                       {"vault", online->VaultAmount()}};
+    }
+    if (CardContainer* container = CardContainer::instance();
+        container != nullptr && !container->cards.empty() && container->cards[0].get() != nullptr) {
+        BasicScratchCard& card = *container->cards[0].get();
+        auto areas = nlohmann::ordered_json::array();
+        for (const auto& ref : card.progressScratchAreas) {
+            const ScratchArea* area = ref.get();
+            const EraseProgress* progress =
+                area != nullptr && area->manager ? area->manager->Progress.get() : nullptr;
+            areas.push_back(progress != nullptr ? progress->GetProgress() : 0.0f);
+        }
+        s["topCard"] = {{"scratching", card.scratchingEnabled},
+                        {"unlocked", card.unlocked()},
+                        {"revealed", card.revealed()},
+                        {"areas", areas}};
+    }
+    s["opened"] = host.links().opened();
     s["time"] = TimerUtility::CurrentTime().ToIso8601Short();
     return s.dump();
 }
 
-void Run(const ServeOptions& opt) {
-    if (!opt.backend.empty()) {
-        Fail(
-            "serve: --backend: the online start-up is not part of the game yet; serve plays "
-            "offline, with the save in the encrypted local file");
+void Run(ServeOptions opt) {
+    if (opt.offline && !opt.backend.empty()) {
+        Fail("serve: give --offline or --backend URL, not both");
     }
     namespace fs = std::filesystem;
     const fs::path data = fs::absolute(opt.dataDir).lexically_normal();
-    if (!fs::is_directory(data) || data.filename() != "Data") {
-        Fail("--data must name a folder called Data that holds the game tables: " + data.string());
+    if (const std::string problem = TablesFolderProblem(data); !problem.empty()) {
+        Fail("--data: " + problem);
     }
     if (!fs::is_directory(opt.webDir)) {
         Fail("serve: no page folder at " + fs::absolute(opt.webDir).string() +
@@ -128,30 +188,42 @@ void Run(const ServeOptions& opt) {
     }
     CheckSaveFolder(opt.saveDir);
     const LogToStderr echo;
-    BuildSettings::SetCurrent(LoadSettingsOrFail(opt.settingsPath));
-    SaveManager::isOnline = false;
+    BuildSettings settings = opt.offline ? LoadSettingsOrFail(opt.settingsPath)
+                                         : LoadSettingsFileOrFail(opt.settingsPath);
+    ChildProcess backend;
+    if (!opt.offline) {
+        if (opt.backend.empty()) {
+            opt.backend = StartReferenceBackend(backend, opt.serverBinary, opt.saveDir,
+                                                opt.settingsPath, "serve");
+            std::printf("backend started at %s\n", opt.backend.c_str());
+        }
+        PointAtBackend(settings, opt.backend);
+    }
+    BuildSettings::SetCurrent(settings);
+    SaveManager::isOnline = !opt.offline;
 
     BrowserHostOptions ho;
     ho.resourceRoot = data.parent_path().string();
+    ho.resourceFolders["Data"] = data.string();
     ho.dataPath = fs::absolute(opt.saveDir).string();
     ho.cachePath = (fs::absolute(opt.saveDir) / "cache").string();
     ho.webRoot = fs::absolute(opt.webDir).string();
     ho.port = opt.port;
     ho.seed = opt.seed != 0 ? opt.seed : std::random_device{}();
-    ho.appVersion = BuildSettings::Current().appVersion;
-    ho.packageName = BuildSettings::Current().packageName;
-    // Only UI canvases are drawn; the services' objects have nothing to show.
-    BrowserHost host(ho,
-                     [](const HostObject& root) { return root.GetComponent<Canvas>() != nullptr; });
+    ho.appVersion = settings.appVersion;
+    ho.packageName = settings.packageName;
+    BrowserHost host(ho, &DrawnRoot);
+    host.stream().SetMaskSource(&ScratchMaskOn);
     std::string why;
     if (!host.Start(&why)) {
         Fail("serve: " + why);
     }
 
     PlayRecord record;
-    bool menuPushed = false;
     bool menu = false;
     FrameLoop& loop = host.loop();
+    // Online, the splash opens the main menu when every service is ready.
+    bool menuPushed = !opt.offline;
     host.SetFrameHook([&] {
         // The offline start-up: the main menu once the tables, the save and the records are in.
         if (!menuPushed && ServicesReady()) {
@@ -160,7 +232,12 @@ void Run(const ServeOptions& opt) {
         }
         if (menuPushed && !menu && MainMenuShown()) {
             menu = true;
+            record.menuShownAt = loop.realtimeSinceStartup();
             record.Listen();
+            if (CardContainer* container = CardContainer::instance();
+                container != nullptr && opt.scratchCards) {
+                PlayCardsByScratching(*container);
+            }
         }
         if (LuckySlotsMachine* machine = menu ? SlotsMachine(loop) : nullptr) {
             if (record.slotsWasSpinning && !machine->spinning()) {
@@ -170,7 +247,7 @@ void Run(const ServeOptions& opt) {
             record.slotsWasSpinning = machine->spinning();
         }
     });
-    host.SetStateReporter([&] { return State(loop, record, menu); });
+    host.SetStateReporter([&] { return State(host, record, menu); });
     LoadGameScenes(loop);
 
     g_host = &host;
@@ -197,7 +274,7 @@ void AddServeCommand(CLI::App& root) {
         ->type_name("P")
         ->capture_default_str()
         ->check(WholeNumber(0, 65535));
-    cmd->add_option("--backend", opt->backend, "Base address of the game's backend");
+    AddStartupOptions(*cmd, opt->offline, opt->backend, opt->serverBinary);
     // Found from the executable's checkout when the working folder has none.
     opt->dataDir = ProjectFile(opt->dataDir);
     opt->webDir = ProjectFile(opt->webDir);
@@ -208,6 +285,8 @@ void AddServeCommand(CLI::App& root) {
     cmd->add_option("--settings", opt->settingsPath, "Settings file")->capture_default_str();
     cmd->add_option("--seed", opt->seed, "Seed of the random source (0: a fresh one)")
         ->capture_default_str();
+    cmd->add_flag("--scratch-cards", opt->scratchCards,
+                  "Deal cards that are played by scratching them open");
     cmd->callback([opt] { Run(*opt); });
 }
 

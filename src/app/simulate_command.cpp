@@ -12,14 +12,19 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
@@ -92,6 +97,8 @@ struct Player {
     std::int64_t spinsToday = 0;
     double coinsToday = 0;
     std::int64_t superWinsToday = 0;
+    std::int64_t payoutsShown = 0;  // over the whole run
+    std::int64_t claimsToday = 0;
 };
 
 // What the game's JSON lines said about one session.
@@ -101,6 +108,8 @@ struct SessionResult {
     double coinsSpent = 0;
     std::int64_t levelups = 0;
     std::int64_t superWins = 0;
+    std::int64_t claims = 0;   // claims tried
+    std::int64_t payouts = 0;  // claims the game told the player went through
     int tier = -1;
     std::string userId;
     bool ended = false;
@@ -131,6 +140,9 @@ SessionResult ReadSession(const std::string& text) {
             ++r.superWins;
         } else if (event == "slots" && j.value("paidWith", "") == "coins") {
             r.coinsSpent += j.value("price", 0.0);
+        } else if (event == "payout") {
+            ++r.claims;
+            r.payouts += j.value("result", Json()) == "PayoutSuccessfull" ? 1 : 0;
         } else if (event == "end") {
             r.ended = true;
             r.userId = j.value("userId", "");
@@ -152,7 +164,19 @@ struct Session {
     int fd = -1;
     std::string out;
     Player* player = nullptr;
+    long peakKb = 0;  // the process's peak resident memory, as last read while it ran
 };
+
+// A running process's peak resident memory in kB (0 when it is gone).
+long PeakRssKb(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+        }
+    }
+    return 0;
+}
 
 pid_t Spawn(const std::vector<std::string>& args, int outFd, const std::string& errFile) {
     posix_spawn_file_actions_t actions;
@@ -172,6 +196,18 @@ pid_t Spawn(const std::vector<std::string>& args, int outFd, const std::string& 
     return rc == 0 ? pid : -1;
 }
 
+double CpuSeconds(const rusage& usage) {
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// One call of the operator API.
+struct AdminCall {
+    std::string method;
+    std::string path;
+    Json body;
+};
+
 std::string SelfPath() {
     std::error_code ec;
     const auto p = fs::read_symlink("/proc/self/exe", ec);
@@ -189,7 +225,9 @@ class Simulation {
     void LoadProfile();
     void StartBackend();
     void StopBackend();
+    void WritePlayerSettings(Json settings);
     Json Admin(const std::string& method, const std::string& path, const Json& body = nullptr);
+    std::vector<Json> AdminAll(const std::vector<AdminCall>& calls);
     void DetectPlayFeatures();
     void SetClock(DateTime target);
     void RunSlot(int day, int slot, DayStats& stats);
@@ -197,11 +235,15 @@ class Simulation {
     void Progress(int day);
     void SettlePayouts(int day, std::vector<DayStats>& days);
     void WriteDayFile(int day) const;
+    std::int64_t ReadAccounts(std::vector<DayStats>& days, std::vector<MoneyBreach>& breaches);
+    void PrintTiming(std::int64_t playerDays, double wall, bool balanced) const;
 
     SimulateOptions opt_;
     SimulationProfile profile_;
     std::string self_;
     std::string adminToken_;
+    std::string playerSettings_;
+    std::unique_ptr<httplib::Client> admin_;
     std::string url_;
     pid_t server_ = -1;
     std::vector<Player> players_;
@@ -209,7 +251,11 @@ class Simulation {
     DateTime start_;
     std::int64_t sessionsDone_ = 0, sessionsPlanned_ = 0;
     std::vector<std::string> failures_;
-    double childCpu_ = 0;
+    double sessionsCpu_ = 0, backendCpu_ = 0;
+    // The largest session process of each day, in kB: a worker's memory, day by day.
+    std::vector<long> sessionRssKb_;
+    long backendRssKb_ = 0;
+    std::vector<long> selfRssKb_;  // the simulator's own peak at the end of each day
 };
 
 void Simulation::PrepareOutput() {
@@ -256,6 +302,7 @@ void Simulation::StartBackend() {
         Fail("--settings: " + opt_.settingsPath + " has no \"serverAdminToken\"");
     }
     adminToken_ = settings["serverAdminToken"].get<std::string>();
+    WritePlayerSettings(settings);
     if (!opt_.backend.empty()) {
         url_ = opt_.backend;
         return;
@@ -296,33 +343,116 @@ void Simulation::StartBackend() {
     url_ = line.substr(0, line.find('\n'));
 }
 
+// The players get the game's keys only. Without the operator's token a session does not ask
+// the backend for its ledger-wide totals at the end, a scan that grows with the fleet's ledger;
+// the simulator books the offerwall itself and checks the money once at the end.
+void Simulation::WritePlayerSettings(Json settings) {
+    settings.erase("serverAdminToken");
+    settings.erase("serverTokenSecret");
+    playerSettings_ = (fs::absolute(opt_.out) / "players" / "settings.json").string();
+    const int fd = open(playerSettings_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const std::string text = settings.dump(2);
+    if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        Fail("-o: cannot write " + playerSettings_);
+    }
+    close(fd);
+}
+
 void Simulation::StopBackend() {
+    admin_.reset();
     if (server_ > 0) {
         kill(server_, SIGTERM);
         int status = 0;
-        waitpid(server_, &status, 0);
+        rusage usage{};
+        wait4(server_, &status, 0, &usage);
+        backendCpu_ += CpuSeconds(usage);
+        backendRssKb_ = usage.ru_maxrss;
         server_ = -1;
     }
 }
 
-Json Simulation::Admin(const std::string& method, const std::string& path, const Json& body) {
-    httplib::Client client(url_);
-    client.set_read_timeout(60);
-    const httplib::Headers headers{{"Authorization", "Bearer " + adminToken_}};
-    httplib::Result res =
-        method == "GET"   ? client.Get("/admin/v1" + path, headers)
-        : method == "PUT" ? client.Put("/admin/v1" + path, headers, body.dump(), "application/json")
-                          : client.Post("/admin/v1" + path, headers,
-                                        body.is_null() ? "{}" : body.dump(), "application/json");
+Json CallAdmin(httplib::Client& client, const std::string& token, const AdminCall& call) {
+    const httplib::Headers headers{{"Authorization", "Bearer " + token}};
+    const std::string path = "/admin/v1" + call.path;
+    const std::string body = call.body.is_null() ? "{}" : call.body.dump();
+    httplib::Result res = call.method == "GET" ? client.Get(path, headers)
+                          : call.method == "PUT"
+                              ? client.Put(path, headers, body, "application/json")
+                              : client.Post(path, headers, body, "application/json");
     if (!res) {
-        throw std::runtime_error("the backend does not answer " + path);
+        throw std::runtime_error("the backend does not answer " + call.path);
     }
     Json answer = Json::parse(res->body, nullptr, false);
     if (res->status != 200) {
         throw std::runtime_error("the backend answered " + std::to_string(res->status) + " to " +
-                                 path + ": " + res->body);
+                                 call.path + ": " + res->body);
     }
     return answer;
+}
+
+std::unique_ptr<httplib::Client> AdminClient(const std::string& url) {
+    // Kept alive: a large fleet makes thousands of calls.
+    auto client = std::make_unique<httplib::Client>(url);
+    client->set_read_timeout(60);
+    client->set_keep_alive(true);
+    return client;
+}
+
+Json Simulation::Admin(const std::string& method, const std::string& path, const Json& body) {
+    if (!admin_) {
+        admin_ = AdminClient(url_);
+    }
+    return CallAdmin(*admin_, adminToken_, {method, path, body});
+}
+
+// The calls of a whole fleet at once, on a few connections; the answers in the calls' order.
+std::vector<Json> Simulation::AdminAll(const std::vector<AdminCall>& calls) {
+    std::vector<Json> answers(calls.size());
+    const std::size_t workers =
+        std::min<std::size_t>(calls.size(), static_cast<std::size_t>(std::clamp(opt_.jobs, 1, 8)));
+    std::atomic<std::size_t> next{0};
+    std::mutex failedMutex;
+    std::string failed;
+    std::vector<std::thread> threads;
+    for (std::size_t w = 0; w < workers; ++w) {
+        threads.emplace_back([&] {
+            auto client = AdminClient(url_);
+            for (std::size_t i = next++; i < calls.size(); i = next++) {
+                try {
+                    answers[i] = CallAdmin(*client, adminToken_, calls[i]);
+                } catch (const std::exception& e) {
+                    const std::lock_guard lock(failedMutex);
+                    failed = e.what();
+                    next = calls.size();
+                }
+            }
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    if (!failed.empty()) {
+        throw std::runtime_error(failed);
+    }
+    return answers;
+}
+
+// Whether a help text lists `name` as an option of its own (not as the start of a longer one).
+bool HasOption(const std::string& help, const std::string& name) {
+    for (auto at = help.find(name); at != std::string::npos; at = help.find(name, at + 1)) {
+        const std::size_t end = at + name.size();
+        const bool startsWord = at == 0 || help[at - 1] == ' ' || help[at - 1] == ',';
+        const bool endsWord =
+            end == help.size() ||
+            (!std::isalnum(static_cast<unsigned char>(help[end])) && help[end] != '-');
+        if (startsWord && endsWord) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void Simulation::DetectPlayFeatures() {
@@ -341,8 +471,8 @@ void Simulation::DetectPlayFeatures() {
     close(pipeFds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    features_.ads = help.find("--ads") != std::string::npos;
-    features_.claims = help.find("--claim ") != std::string::npos;
+    features_.ads = HasOption(help, "--ads");
+    features_.claims = HasOption(help, "--claim");
 }
 
 // The backend's clock is the game's clock; every slot of every day moves it to that moment.
@@ -368,12 +498,15 @@ std::vector<std::string> Simulation::PlayArgs(const Player& p, int day, int slot
                                   "--start",    at.ToIso8601Short(),
                                   "--save-dir", p.saveDir,
                                   "--data",     opt_.dataDir,
-                                  "--settings", opt_.settingsPath};
+                                  "--settings", playerSettings_};
+    // Out of cards, a player puts the phone away until a later session.
+    args.emplace_back("--leave-on-cooldown");
     if (k.autoSpin) {
         args.emplace_back("--auto");
     }
     if (k.ads && features_.ads) {
-        args.emplace_back("--ads");
+        // Every offer accepted and every video watched to the end.
+        args.insert(args.end(), {"--ads", "watch"});
     }
     if (k.claims && features_.claims) {
         args.emplace_back("--claim");
@@ -464,12 +597,21 @@ void Simulation::RunSlot(int day, int slot, DayStats& stats) {
             const ssize_t n = read(s.fd, buffer, sizeof buffer);
             if (n > 0) {
                 s.out.append(buffer, static_cast<std::size_t>(n));
+                s.peakKb = std::max(s.peakKb, PeakRssKb(s.pid));
                 ++i;
                 continue;
             }
             close(s.fd);
             int status = 0;
-            waitpid(s.pid, &status, 0);
+            rusage usage{};
+            wait4(s.pid, &status, 0, &usage);
+            sessionsCpu_ += CpuSeconds(usage);
+            if (sessionRssKb_.size() <= static_cast<std::size_t>(day)) {
+                sessionRssKb_.resize(static_cast<std::size_t>(day) + 1, 0);
+            }
+            // Not the child's ru_maxrss: that starts from the simulator's own peak at the spawn.
+            sessionRssKb_[static_cast<std::size_t>(day)] =
+                std::max(sessionRssKb_[static_cast<std::size_t>(day)], s.peakKb);
             SessionResult r = ReadSession(s.out);
             if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !r.ended) {
                 failures_.push_back("player " + std::to_string(s.player->index) + " day " +
@@ -499,6 +641,8 @@ void Simulation::RunSlot(int day, int slot, DayStats& stats) {
         p.spinsToday += r.spins;
         p.coinsToday += r.coinsEarned;
         p.superWinsToday += r.superWins;
+        p.payoutsShown += r.payouts;
+        p.claimsToday += r.claims;
         if (r.tier >= 0) {
             p.tier = r.tier;
         }
@@ -510,19 +654,99 @@ void Simulation::RunSlot(int day, int slot, DayStats& stats) {
 
 // The simulator is the payout provider too: what players requested today is paid at its end.
 void Simulation::SettlePayouts(int day, std::vector<DayStats>& days) {
+    // Only a player whose game tried a claim today can have asked for a payout today.
+    std::vector<AdminCall> reads;
     for (const auto& p : players_) {
-        if (p.userId.empty() || !p.kind->claims) {
-            continue;
+        if (!p.userId.empty() && p.claimsToday > 0) {
+            reads.push_back({"GET", "/users/" + p.userId, nullptr});
         }
-        const Json account = Admin("GET", "/users/" + p.userId);
-        for (const Json& payout : account.value("payouts", Json::array())) {
-            if (payout.value("status", "") == "pending") {
-                Admin("POST", "/payouts/" + payout.value("id", "") + "/status",
-                      Json{{"status", "paid"}});
-                days[static_cast<std::size_t>(day)].payoutsPaid += payout.value("amount", 0.0);
+    }
+    std::vector<AdminCall> pays;
+    std::vector<double> amounts;
+    DayStats& today = days[static_cast<std::size_t>(day)];
+    // A few dozen accounts at a time: their ledgers grow with the days.
+    constexpr std::size_t kBatch = 64;
+    for (std::size_t from = 0; from < reads.size(); from += kBatch) {
+        const auto first = reads.begin() + static_cast<std::ptrdiff_t>(from);
+        const std::vector<AdminCall> batch(
+            first, first + static_cast<std::ptrdiff_t>(std::min(kBatch, reads.size() - from)));
+        for (const Json& account : AdminAll(batch)) {
+            for (const Json& payout : account.value("payouts", Json::array())) {
+                if (payout.value("status", "") == "pending") {
+                    pays.push_back({"POST", "/payouts/" + payout.value("id", "") + "/status",
+                                    Json{{"status", "paid"}}});
+                    amounts.push_back(payout.value("amount", 0.0));
+                }
             }
         }
     }
+    AdminAll(pays);
+    for (const double amount : amounts) {
+        today.payoutsPaid += amount;
+        ++today.payoutsPaidCount;
+    }
+}
+
+// The backend's view of every account: the vouchers and payouts by day, and the money check.
+// Returns the vouchers credited.
+std::int64_t Simulation::ReadAccounts(std::vector<DayStats>& days,
+                                      std::vector<MoneyBreach>& breaches) {
+    const auto dayOf = [&](const Json& entry) {
+        const auto at = DateTime::ParseIso8601(entry.value("createdAt", ""));
+        const int d = at ? static_cast<int>((at->Date() - start_).TotalSeconds() / 86400.0) : 0;
+        return static_cast<std::size_t>(std::clamp(d, 0, opt_.days - 1));
+    };
+    std::vector<const Player*> known;
+    for (const auto& p : players_) {
+        if (!p.userId.empty()) {
+            known.push_back(&p);
+        }
+    }
+    std::int64_t credited = 0;
+    // A few dozen accounts at a time: a long run's ledgers need not all be held at once.
+    constexpr std::size_t kBatch = 64;
+    for (std::size_t from = 0; from < known.size(); from += kBatch) {
+        const std::size_t to = std::min(known.size(), from + kBatch);
+        std::vector<AdminCall> reads;
+        for (std::size_t i = from; i < to; ++i) {
+            reads.push_back({"GET", "/users/" + known[i]->userId, nullptr});
+        }
+        const std::vector<Json> accounts = AdminAll(reads);
+        for (std::size_t i = from; i < to; ++i) {
+            const Json& account = accounts[i - from];
+            const Player& player = *known[i];
+            for (const Json& e : account.value("ledger", Json::array())) {
+                const std::string kind = e.value("kind", "");
+                DayStats& day = days[dayOf(e)];
+                if (std::find(VoucherSources().begin(), VoucherSources().end(), kind) !=
+                    VoucherSources().end()) {
+                    day.vouchers[kind] += e.value("amount", 0);
+                    credited += e.value("amount", std::int64_t{0});
+                }
+                if (kind == "impression") {
+                    ++day.adsWatched;
+                }
+            }
+            const Json payouts = account.value("payouts", Json::array());
+            for (const Json& payout : payouts) {
+                DayStats& day = days[dayOf(payout)];
+                day.payoutsRequested += payout.value("amount", 0.0);
+                ++day.payoutsRequestedCount;
+            }
+            for (auto& b : CheckAccount(account)) {
+                breaches.push_back(std::move(b));
+            }
+            // What the game told the player must be what the backend booked.
+            if (static_cast<std::int64_t>(payouts.size()) != player.payoutsShown) {
+                breaches.push_back({player.userId,
+                                    "the game showed " + std::to_string(player.payoutsShown) +
+                                        " payouts made, the backend holds " +
+                                        std::to_string(payouts.size()),
+                                    payouts});
+            }
+        }
+    }
+    return credited;
 }
 
 // One row per player: who played how much that day (written as the day ends).
@@ -605,21 +829,25 @@ int Simulation::Run() {
     std::vector<DayStats> days(static_cast<std::size_t>(opt_.days));
     const auto wallStart = std::chrono::steady_clock::now();
     int status = 0;
+    std::function<void()> timing;
     try {
         for (int d = 0; d < opt_.days; ++d) {
             DayStats& stats = days[static_cast<std::size_t>(d)];
+            std::vector<AdminCall> playtime;
             for (auto& p : players_) {
                 p.superWinToday = false;
                 p.sessionsToday = 0;
                 p.spinsToday = 0;
                 p.coinsToday = 0;
                 p.superWinsToday = 0;
+                p.claimsToday = 0;
                 // What the offerwall provider reports for yesterday's play shows up today.
                 if (p.active && p.kind->offerwallUnits > 0 && !p.userId.empty()) {
-                    Admin("POST", "/users/" + p.userId + "/playtime",
-                          Json{{"amount", p.kind->offerwallUnits}});
+                    playtime.push_back({"POST", "/users/" + p.userId + "/playtime",
+                                        Json{{"amount", p.kind->offerwallUnits}}});
                 }
             }
+            AdminAll(playtime);
             int active = 0;
             for (const auto& p : players_) {
                 active += p.active ? 1 : 0;
@@ -630,6 +858,9 @@ int Simulation::Run() {
             }
             SettlePayouts(d, days);
             WriteDayFile(d);
+            rusage self{};
+            getrusage(RUSAGE_SELF, &self);
+            selfRssKb_.push_back(self.ru_maxrss);
             for (auto& p : players_) {
                 if (!p.active) {
                     continue;
@@ -643,48 +874,9 @@ int Simulation::Run() {
         }
         std::fputc('\n', stderr);
 
-        // The backend's view of every account: the vouchers and payouts by day, and the check.
-        const DateTime epoch = start_;
-        const auto dayOf = [&](const Json& entry) {
-            const auto at = DateTime::ParseIso8601(entry.value("createdAt", ""));
-            if (!at) {
-                return -1;
-            }
-            return static_cast<int>((at->Date() - epoch).TotalSeconds() / 86400.0);
-        };
         std::vector<MoneyBreach> breaches;
-        std::int64_t credited = 0;
-        for (const auto& p : players_) {
-            if (p.userId.empty()) {
-                continue;
-            }
-            const Json account = Admin("GET", "/users/" + p.userId);
-            for (const Json& e : account.value("ledger", Json::array())) {
-                const std::string kind = e.value("kind", "");
-                const int d = std::clamp(dayOf(e), 0, opt_.days - 1);
-                if (std::find(VoucherSources().begin(), VoucherSources().end(), kind) !=
-                    VoucherSources().end()) {
-                    days[static_cast<std::size_t>(d)].vouchers[kind] += e.value("amount", 0);
-                    credited += e.value("amount", std::int64_t{0});
-                }
-                if (kind == "impression") {
-                    ++days[static_cast<std::size_t>(d)].adsWatched;
-                }
-            }
-            for (const Json& payout : account.value("payouts", Json::array())) {
-                const int d = std::clamp(dayOf(payout), 0, opt_.days - 1);
-                days[static_cast<std::size_t>(d)].payoutsRequested += payout.value("amount", 0.0);
-            }
-            for (auto& b : CheckAccount(account)) {
-                breaches.push_back(std::move(b));
-            }
-        }
+        const std::int64_t credited = ReadAccounts(days, breaches);
         const Json totals = Admin("GET", "/totals");
-        rusage children{};
-        getrusage(RUSAGE_CHILDREN, &children);
-        const double cpu =
-            static_cast<double>(children.ru_utime.tv_sec + children.ru_stime.tv_sec) +
-            static_cast<double>(children.ru_utime.tv_usec + children.ru_stime.tv_usec) / 1e6;
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
         std::int64_t playerDays = 0;
@@ -704,12 +896,9 @@ int Simulation::Run() {
         std::ofstream(fs::path(opt_.out) / "report.html")
             << HtmlReport(days, opt_.players, summary);
         std::ofstream(fs::path(opt_.out) / "summary.json") << summary.dump(2) << '\n';
-        std::fprintf(stderr,
-                     "simulate: %lld player-days in %.1f s wall, %.1f s CPU in the players and "
-                     "backend (%.2f player-days per CPU second); backend balanced: %s\n",
-                     static_cast<long long>(playerDays), wall, cpu,
-                     cpu > 0 ? static_cast<double>(playerDays) / cpu : 0.0,
-                     totals.value("balanced", false) ? "yes" : "no");
+        timing = [this, playerDays, wall, balanced = totals.value("balanced", false)] {
+            PrintTiming(playerDays, wall, balanced);
+        };
         for (const auto& f : failures_) {
             std::fprintf(stderr, "simulate: %s\n", f.c_str());
         }
@@ -727,7 +916,37 @@ int Simulation::Run() {
         status = 1;
     }
     StopBackend();
+    if (timing) {
+        timing();
+    }
     return status;
+}
+
+// What the run cost: the sessions, the backend (once it has stopped) and the simulator itself.
+void Simulation::PrintTiming(std::int64_t playerDays, double wall, bool balanced) const {
+    rusage self{};
+    getrusage(RUSAGE_SELF, &self);
+    const double own = CpuSeconds(self);
+    const double cpu = sessionsCpu_ + backendCpu_ + own;
+    std::fprintf(stderr,
+                 "simulate: %lld player-days in %.1f s wall; CPU %.1f s (sessions %.1f, backend "
+                 "%.1f, simulator %.1f): %.2f player-days per CPU second; backend balanced: %s\n",
+                 static_cast<long long>(playerDays), wall, cpu, sessionsCpu_, backendCpu_, own,
+                 cpu > 0 ? static_cast<double>(playerDays) / cpu : 0.0, balanced ? "yes" : "no");
+    // The largest session of each day and the simulator's own peak: flat when no process's
+    // memory grows with the days.
+    const auto list = [](const std::vector<long>& kb) {
+        std::string out;
+        for (const long k : kb) {
+            char mb[16];
+            std::snprintf(mb, sizeof mb, " %.1f", static_cast<double>(k) / 1024.0);
+            out += mb;
+        }
+        return out;
+    };
+    std::fprintf(stderr, "simulate: largest session by day (MB):%s\n", list(sessionRssKb_).c_str());
+    std::fprintf(stderr, "simulate: simulator by day (MB):%s; backend %.1f MB\n",
+                 list(selfRssKb_).c_str(), static_cast<double>(backendRssKb_) / 1024.0);
 }
 
 }  // namespace

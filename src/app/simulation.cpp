@@ -135,7 +135,7 @@ std::string DaysCsv(const std::vector<DayStats>& days) {
     for (const auto& s : VoucherSources()) {
         out << ",vouchers_" << s;
     }
-    out << ",payouts_requested_usd,payouts_paid_usd,ads_watched\n";
+    out << ",payouts_requested,payouts_requested_usd,payouts_paid,payouts_paid_usd,ads_watched\n";
     for (std::size_t i = 0; i < days.size(); ++i) {
         const DayStats& d = days[i];
         out << i + 1 << ',' << d.playersActive << ',' << d.cards << ',' << d.spins << ','
@@ -149,8 +149,8 @@ std::string DaysCsv(const std::vector<DayStats>& days) {
             const auto it = d.vouchers.find(s);
             out << ',' << (it != d.vouchers.end() ? it->second : 0);
         }
-        out << ',' << Number(d.payoutsRequested) << ',' << Number(d.payoutsPaid) << ','
-            << d.adsWatched << '\n';
+        out << ',' << d.payoutsRequestedCount << ',' << Number(d.payoutsRequested) << ','
+            << d.payoutsPaidCount << ',' << Number(d.payoutsPaid) << ',' << d.adsWatched << '\n';
     }
     return out.str();
 }
@@ -189,6 +189,23 @@ struct Series {
     std::vector<double> values;
 };
 
+// An axis label short enough for the margin: 187000 reads "187k", 1087.5 "1088", 0.25 keeps
+// its decimals.
+std::string AxisLabel(double v) {
+    char buffer[32];
+    const double a = std::fabs(v);
+    if (a >= 1e6) {
+        std::snprintf(buffer, sizeof buffer, "%.3gM", v / 1e6);
+    } else if (a >= 1e4) {
+        std::snprintf(buffer, sizeof buffer, "%.3gk", v / 1e3);
+    } else if (a >= 100 || a == std::floor(a)) {
+        std::snprintf(buffer, sizeof buffer, "%.0f", v);
+    } else {
+        std::snprintf(buffer, sizeof buffer, "%.2f", v);
+    }
+    return buffer;
+}
+
 std::string Frame(const std::string& title, double top, std::size_t count, std::ostringstream& body,
                   const std::vector<Series>& series) {
     std::ostringstream svg;
@@ -201,7 +218,7 @@ std::string Frame(const std::string& title, double top, std::size_t count, std::
         const double y = kTop + plotH - plotH * g / 4;
         svg << "<line x1=\"" << kLeft << "\" x2=\"" << kW - kRight << "\" y1=\"" << y << "\" y2=\""
             << y << "\" stroke=\"#ddd\"/><text x=\"" << kLeft - 4 << "\" y=\"" << y + 4
-            << "\" text-anchor=\"end\">" << Number(top * g / 4) << "</text>";
+            << "\" text-anchor=\"end\">" << AxisLabel(top * g / 4) << "</text>";
     }
     svg << "<text x=\"" << (kLeft + kW - kRight) / 2 << "\" y=\"" << kH - 6
         << "\" text-anchor=\"middle\">day 1 to " << count << "</text>";

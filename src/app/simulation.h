@@ -42,6 +42,8 @@ struct DayStats {
     std::map<std::string, std::int64_t> vouchers;  // ledger credit kind -> units
     double payoutsRequested = 0;                   // dollars
     double payoutsPaid = 0;                        // dollars
+    std::int64_t payoutsRequestedCount = 0;
+    std::int64_t payoutsPaidCount = 0;
     std::int64_t adsWatched = 0;
 };
 

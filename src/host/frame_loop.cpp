@@ -341,7 +341,7 @@ bool FrameLoop::HasPerFrameWork() const {
         }
     }
     for (const Component* c : updates_) {
-        if (c != nullptr) {
+        if (c != nullptr && !(c->idleUpdateInterval_ > 0)) {
             return true;
         }
     }
@@ -367,6 +367,11 @@ std::optional<double> FrameLoop::NextDeadline() const {
             if (Alive(t.w)) {
                 consider(std::max(0.0, (t.wake - time_) / timeScale_));
             }
+        }
+    }
+    for (const Component* c : updates_) {
+        if (c != nullptr && c->idleUpdateInterval_ > 0) {
+            consider(c->idleUpdateInterval_);
         }
     }
     return best;

@@ -67,6 +67,10 @@ class Component {
     // off while it has nothing to do, so idle frames stay cheap.
     void SetUpdateEnabled(bool on);
     bool updateEnabled() const { return wantsUpdate_; }
+    // For an Update that only watches state which other work changes: while the loop has
+    // nothing else to do, up to `seconds` may pass between its calls instead of one frame, so
+    // a host that skips idle frames can skip them (0, the default: every frame).
+    void SetIdleUpdateInterval(double seconds) { idleUpdateInterval_ = seconds; }
 
     template <class T>
     T* GetComponent() const;
@@ -95,6 +99,7 @@ class Component {
     bool destroyed_ = false;
     bool wantsUpdate_ = false;
     bool inUpdateList_ = false;
+    double idleUpdateInterval_ = 0;
     std::vector<RoutineId> routines_;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };

@@ -9,6 +9,19 @@
 
 namespace pw {
 
+std::filesystem::path MappedResourceFile(const std::string& root,
+                                         const std::map<std::string, std::string>& folders,
+                                         const std::string& path) {
+    const auto slash = path.find('/');
+    if (slash != std::string::npos) {
+        const auto folder = folders.find(path.substr(0, slash));
+        if (folder != folders.end()) {
+            return std::filesystem::path(folder->second) / path.substr(slash + 1);
+        }
+    }
+    return std::filesystem::path(root) / path;
+}
+
 std::string LoadOrCreateDeviceId(const std::string& dataPath) {
     const auto file = std::filesystem::path(dataPath) / "device_id";
     {

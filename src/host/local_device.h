@@ -1,6 +1,8 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -12,6 +14,12 @@ class FrameLoop;
 
 // A device identifier is made once and kept in the data folder, like a phone's.
 std::string LoadOrCreateDeviceId(const std::string& dataPath);
+
+// The file of resource `path` ("Data/Items") under `root`, or under the folder its first part
+// is mapped to ("Data" to "/tables" gives "/tables/Items").
+std::filesystem::path MappedResourceFile(const std::string& root,
+                                         const std::map<std::string, std::string>& folders,
+                                         const std::string& path);
 
 // A sound clip from a "file:" address of a readable local file, checked off the main thread;
 // nothing is downloaded. The clip is named by its address; `length` gives its length.

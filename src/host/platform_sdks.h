@@ -49,6 +49,28 @@ struct AttributionTypedEvent {
     bool operator==(const AttributionTypedEvent&) const = default;
 };
 
+// One ad impression as the ad mediation SDK reports it (who served it, for which ad unit and
+// placement, what it earned); the attribution service takes it as it is.
+struct AdImpressionData {
+    std::string adNetwork;
+    std::string adUnit;
+    std::string placement;
+    std::string instanceName;
+    std::string country;
+    double revenue = 0;
+    std::string precision;
+
+    bool operator==(const AdImpressionData&) const = default;
+};
+
+// What the game hands the attribution SDK so that it hears of every ad impression: the SDK
+// gives it the callback that takes them.
+class AdImpressionAdapter {
+  public:
+    virtual ~AdImpressionAdapter() = default;
+    virtual void Receive(std::function<void(const AdImpressionData&)> receiver) = 0;
+};
+
 // The attribution SDK: who the player is, the device's advertising id, and the events it is
 // told about. Callbacks run on the main thread.
 class AttributionSdk {
@@ -64,6 +86,9 @@ class AttributionSdk {
     virtual void PublishEvent(const std::string& name, const std::string& category,
                               const std::string& element, const std::string& action) = 0;
     virtual void PublishTypedEvent(const AttributionTypedEvent& event) = 0;
+    // The SDK asks the adapter for ad impressions; the adapter stays the game's, and stops
+    // feeding them when it is destroyed.
+    virtual void UseAdImpressionAdapter(AdImpressionAdapter& adapter) = 0;
 };
 
 // What the ad mediation SDK tells about a placement and about the ad network that served.
@@ -85,6 +110,7 @@ struct AdMediationListener {
     std::function<void(AdPlacementInfo, AdInfo)> rewardedRewarded;
     std::function<void(AdPlacementInfo, AdInfo)> rewardedClicked;
 
+    std::function<void(AdImpressionData)> impressionSucceeded;
     std::function<void()> bannerLoaded;
     std::function<void(std::string)> bannerLoadFailed;
     std::function<void()> bannerClicked;

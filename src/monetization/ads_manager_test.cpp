@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "online/online_fixture.h"
+#include "testing/service_fakes.h"
 #include "ui/ad_popups.h"
 #include "ui/blocking_popup_behaviour.h"
 #include "ui/popup_test_fixture.h"
@@ -14,27 +15,6 @@
 namespace pw {
 namespace {
 
-// The tracking manager as the ads manager sees it: whether mediation is ready, and the reports.
-class AdTracking final : public TrackingService {
-  public:
-    bool ready = true;
-    std::vector<std::string> events;  // "click:placement", "show:...", "finish:..."
-    std::vector<std::int64_t> durations;
-
-    bool mediationInitialized() const override { return ready; }
-    void TrackAdRewardedClickEvent(const std::string& p) override {
-        events.push_back("click:" + p);
-    }
-    void TrackAdRewardedShowEvent(const std::string& p) override { events.push_back("show:" + p); }
-    void TrackAdRewardedFinishedEvent(const std::string& p, std::int64_t ms) override {
-        events.push_back("finish:" + p);
-        durations.push_back(ms);
-    }
-
-  private:
-    Scope scope_{this};
-};
-
 const char* const kPlacements[] = {"lucky_spin", "lucky_slots", "double_reward", "bonus_progress"};
 
 class AdsManagerTest : public testing::PopupFixture {
@@ -42,7 +22,8 @@ class AdsManagerTest : public testing::PopupFixture {
     void SetUp() override {
         PopupFixture::SetUp();
         factory_ = &CreateFactory();
-        tracking_ = std::make_unique<AdTracking>();
+        tracking_ = std::make_unique<testing::RecordingTracking>();
+        tracking_->mediationReady = true;
     }
     void TearDown() override {
         tracking_.reset();
@@ -73,7 +54,7 @@ class AdsManagerTest : public testing::PopupFixture {
     }
 
     PopupFactory* factory_ = nullptr;
-    std::unique_ptr<AdTracking> tracking_;
+    std::unique_ptr<testing::RecordingTracking> tracking_;
     int paid_ = 0, closed_ = 0;
 };
 
@@ -84,7 +65,7 @@ TEST_F(AdsManagerTest, AWatchedAdPaysItsPlacementOnceAcrossADoubleTap) {
             Start();
         }
         paid_ = closed_ = 0;
-        tracking_->events.clear();
+        tracking_->adEvents.clear();
         Watch(placement);
         Watch(placement);  // the second tap while the first video is under way
         host().RunFrames(2);
@@ -99,11 +80,11 @@ TEST_F(AdsManagerTest, AWatchedAdPaysItsPlacementOnceAcrossADoubleTap) {
         EXPECT_EQ(paid_, 1);
         EXPECT_EQ(closed_, 1);
         EXPECT_EQ(WaitingPopup(), nullptr);
-        EXPECT_EQ(tracking_->events,
+        EXPECT_EQ(tracking_->adEvents,
                   (std::vector<std::string>{
                       std::string("click:") + placement, std::string("show:") + placement,
                       std::string("click:") + placement, std::string("finish:") + placement}));
-        EXPECT_NEAR(static_cast<double>(tracking_->durations.back()), 30000, 200);
+        EXPECT_NEAR(static_cast<double>(tracking_->adDurations.back()), 30000, 200);
         host().RunFor(2);  // the next video loads
     }
 }
@@ -187,7 +168,7 @@ TEST_F(AdsManagerTest, APauseDuringTheVideoHoldsItAndItPaysOnceAfterTheResume) {
 }
 
 TEST_F(AdsManagerTest, NothingIsRequestedBeforeMediationIsReady) {
-    tracking_->ready = false;
+    tracking_->mediationReady = false;
     AdsManager& ads = Start();
     EXPECT_FALSE(ads.callbacksRegistered());
     Watch("lucky_spin");
@@ -195,7 +176,7 @@ TEST_F(AdsManagerTest, NothingIsRequestedBeforeMediationIsReady) {
     EXPECT_EQ(paid_, 0);
     EXPECT_NE(ErrorPopup(), nullptr);
     EXPECT_EQ(host().scriptedAdMediation().rewardedShows(), 0);
-    tracking_->ready = true;
+    tracking_->mediationReady = true;
     host().RunFrames(2);
     EXPECT_TRUE(ads.callbacksRegistered());
     EXPECT_EQ(ads.interstitialPlayState(), InterstitalVideos::PlayState::NotPlaying);

@@ -10,6 +10,8 @@ namespace pw {
 
 void NoInternetListener::Awake() {
     SaveManager::isOnline = true;
+    // It only watches state that calls and answers change, and those frames run anyway.
+    SetIdleUpdateInterval(0.5);
 }
 
 void NoInternetListener::Start() {

@@ -102,7 +102,7 @@ SlotsScreen BuildSlotsScreen(FrameLoop& loop, HostObject& panel, const SlotsLayo
 
     // The buttons sit below the reels and draw above the cells that scroll past them.
     HostObject& spinObject = loop.CreateObject("SpinButton", &machineObject);
-    Place(spinObject, {-230, -570}, {400, 150});
+    Place(spinObject, {-330, -570}, {300, 150});
     spinObject.AddComponent<Image>().sprite = "slots_spin_button";
     Button& spin = spinObject.AddComponent<Button>();
     Label& spinText = AddLabel(loop, "Label", spinObject, "");
@@ -115,13 +115,21 @@ SlotsScreen BuildSlotsScreen(FrameLoop& loop, HostObject& panel, const SlotsLayo
             [](LuckySlotsMachine& m) { m.Spin(static_cast<int>(SpinMode::needOnlyCurrency)); });
 
     HostObject& coinObject = loop.CreateObject("CoinSpinButton", &machineObject);
-    Place(coinObject, {230, -570}, {400, 150});
+    Place(coinObject, {330, -570}, {300, 150});
     coinObject.AddComponent<Image>().sprite = "slots_coin_button";
     Button& coin = coinObject.AddComponent<Button>();
     Label& coinText = AddLabel(loop, "Label", coinObject, "");
     machine.secondSpinButton = &coin;
     machine.secondButtonText = &coinText;
     OnClick(coin, ref, [](LuckySlotsMachine& m) { m.Spin(static_cast<int>(SpinMode::needCoins)); });
+
+    // Between the two: a free spin for watching a rewarded video.
+    HostObject& adObject = loop.CreateObject("AdSpinButton", &machineObject);
+    Place(adObject, {0, -570}, {300, 150});
+    adObject.AddComponent<Image>().sprite = "button";
+    Button& ad = adObject.AddComponent<Button>();
+    AddLabel(loop, "Label", adObject, "Watch ad\nto spin");
+    OnClick(ad, ref, [](LuckySlotsMachine& m) { m.Spin(static_cast<int>(SpinMode::needOnlyAds)); });
 
     HostObject& closeObject = loop.CreateObject("CloseButton", &machineObject);
     Place(closeObject, {450, 500}, {90, 90});
@@ -172,6 +180,7 @@ SlotsScreen BuildSlotsScreen(FrameLoop& loop, HostObject& panel, const SlotsLayo
     screen.spinButton = &spin;
     screen.spinButtonText = &spinText;
     screen.coinSpinButton = &coin;
+    screen.adSpinButton = &ad;
     screen.closeButton = &close;
     screen.minigame = &progress;
     screen.claimButton = &claim;

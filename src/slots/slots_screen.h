@@ -22,6 +22,7 @@ struct SlotsScreen {
     Button* spinButton = nullptr;
     Label* spinButtonText = nullptr;
     Button* coinSpinButton = nullptr;
+    Button* adSpinButton = nullptr;
     Button* closeButton = nullptr;
     Label* jackpotLabel = nullptr;
     SlotsMinigameProgress* minigame = nullptr;

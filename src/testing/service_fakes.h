@@ -73,6 +73,23 @@ class RecordingTracking final : public TrackingService {
     }
     void TrackAdjoeClickEvent() override { adjoeEvents.emplace_back("click"); }
 
+    // The ad side: whether the mediation SDK counts as ready, and the rewarded-ad reports as
+    // "click:placement", "show:...", "finish:..." with the finished ones' durations.
+    bool mediationReady = false;
+    std::vector<std::string> adEvents;
+    std::vector<std::int64_t> adDurations;
+    bool mediationInitialized() const override { return mediationReady; }
+    void TrackAdRewardedClickEvent(const std::string& p) override {
+        adEvents.push_back("click:" + p);
+    }
+    void TrackAdRewardedShowEvent(const std::string& p) override {
+        adEvents.push_back("show:" + p);
+    }
+    void TrackAdRewardedFinishedEvent(const std::string& p, std::int64_t ms) override {
+        adEvents.push_back("finish:" + p);
+        adDurations.push_back(ms);
+    }
+
   private:
     Scope scope_{this};
 };

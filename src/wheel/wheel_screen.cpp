@@ -135,6 +135,22 @@ WheelScreen BuildWheelScreen(FrameLoop& loop, HostObject& parent, const WheelLay
             w->OnSpinButtonReleased();
         }
     });
+    // Beside the spin button: a spin paid with a rewarded video instead of waiting for cards.
+    HostObject& adObject = Child(loop, "AdSpinButton", wheelObject);
+    adObject.rect().anchoredPosition = {380, -kWheelRadius - 160};
+    adObject.rect().sizeDelta = {300, 150};
+    adObject.AddComponent<Image>().sprite = "button";
+    Button& adButton = adObject.AddComponent<Button>();
+    Label& adText = AddLabel(loop, "Label", adObject, "Watch ad\nto spin");
+    wheel.secondSpinButton = &adButton;
+    wheel.secondButtonText = &adText;
+    adButton.onClick.AddListener([wheelRef] {
+        if (auto* w = wheelRef.get();
+            w != nullptr && !SpinningWheel::isWheelSpinning && !SpinningWheel::IsAutoSpin()) {
+            w->WatchAdForSpin(false);
+        }
+    });
+    screen.adSpinButton = &adButton;
     screen.wheel = &wheel;
     wheelObject.SetActive(true);
 

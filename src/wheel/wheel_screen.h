@@ -21,13 +21,14 @@ struct WheelLayout {
 };
 
 // The wheel's part of the main menu: the card wheel with its cells, pointer, spot lights and
-// spin button, and the bottom bar of feature buttons.
+// spin and ad spin buttons, and the bottom bar of feature buttons.
 struct WheelScreen {
     HostObject* root = nullptr;
     LuckySpinningWheel* wheel = nullptr;
     HostObject* cellParent = nullptr;
     Button* spinButton = nullptr;
     Label* spinButtonText = nullptr;
+    Button* adSpinButton = nullptr;              // the wheel's second spin button
     std::vector<FeatureButton*> featureButtons;  // Cards to LuckySlots
 };
 

@@ -1,7 +1,9 @@
-// End-to-end run of `prizewheel serve` in Debian's chromium, driven by Playwright: the main menu
-// drawn, a spin tapped and its reward checked against the game's own state, auto-spin held on,
-// the victory popup confirmed, the out-of-cards countdown, the slots spun. Screenshots and the
-// scene-stream figures go to the output folder.
+// End-to-end run of `prizewheel serve` in Debian's chromium, driven by Playwright: the online
+// start-up against the reference backend serve starts itself (the splash's bar filling), the
+// main menu drawn, a spin tapped and its reward checked against the game's own state, auto-spin
+// held on, the victory popup confirmed, the out-of-cards countdown, the slots spun; then, on a
+// second, offline game, a card scratched open with the mouse. Screenshots and the scene-stream
+// figures go to the output folder.
 //
 // node e2e.mjs PRIZEWHEEL SOURCE_DIR OUT_DIR
 import { spawn, spawnSync, execFileSync } from 'node:child_process';
@@ -24,6 +26,8 @@ const sleep = ms => new Promise(r => setTimeout(r, ms));
 const figures = {};
 let server = null;
 let browser = null;
+// The splash's fixed waits: seven steps of 0.3 s.
+const SPLASH_FIXED_MS = 7 * 300;
 
 function chromiumPath() {
   for (const name of ['chromium', 'chromium-browser']) {
@@ -48,37 +52,9 @@ function writeSettings() {
 async function main() {
   const settings = writeSettings();
   const common = ['--save-dir', saveDir, '--data', join(src, 'Data'), '--settings', settings];
-  // Most of the day's cards are played on virtual time first, so the countdown comes soon.
-  execFileSync(exe, ['play', '--offline', '--spins', '37', ...common], { stdio: ['ignore', 'ignore', 'inherit'] });
-
-  const started = performance.now();
-  server = spawn(exe, ['serve', '--port', '0', '--web', join(src, 'web'), ...common],
-                 { stdio: ['ignore', 'pipe', 'inherit'] });
-  const address = await new Promise((resolve, reject) => {
-    let text = '';
-    server.stdout.on('data', d => {
-      text += d;
-      const m = /prizewheel is at (http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]{64})/.exec(text);
-      if (m) resolve(m[1]);
-    });
-    server.on('exit', code => reject(new Error('serve ended with ' + code)));
-    setTimeout(() => reject(new Error('serve printed no address')), 15000);
-  });
-  const base = new URL(address);
-  const token = base.searchParams.get('token');
-  const api = async path => {
-    const res = await fetch(new URL(path + '?token=' + token, base));
-    assert.equal(res.status, 200, path);
-    return res.json();
-  };
-
-  // Without the token the game refuses.
-  for (const path of ['/', '/stream', '/state', '/app.js']) {
-    const res = await fetch(new URL(path, base));
-    assert.equal(res.status, 403, 'no token: ' + path);
-  }
-  const forged = await fetch(new URL('/input', base), { method: 'POST', body: '{"id":1,"e":"click"}' });
-  assert.equal(forged.status, 403);
+  // Most of the day's cards are played on virtual time first, online against a backend of its
+  // own (kept in the save folder), so the countdown comes soon.
+  execFileSync(exe, ['play', '--spins', '37', ...common], { stdio: ['ignore', 'ignore', 'inherit'] });
 
   const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync'];
@@ -88,15 +64,73 @@ async function main() {
     chromiumSandbox: process.getuid && process.getuid() !== 0,
     viewport: { width: 540, height: 960 },
   });
+  // Every drawn frame, from the first script on: the splash bar's fill and when the main menu
+  // first showed its wheel.
+  await browser.addInitScript(() => {
+    window.pwSeen = { fills: [], splashAt: 0, menuAt: 0 };
+    const look = () => {
+      const bar = document.querySelector('[data-name="Progress"]');
+      if (bar && bar.offsetParent !== null) {
+        const m = /inset\(0(?:px)? ([\d.]+)%/.exec(bar.style.clipPath);
+        const fill = m ? 1 - Number(m[1]) / 100 : 1;
+        const f = window.pwSeen.fills;
+        if (f.length === 0 || f[f.length - 1] !== fill) f.push(fill);
+        if (!window.pwSeen.splashAt) window.pwSeen.splashAt = Date.now();
+      }
+      if (!window.pwSeen.menuAt && [...document.querySelectorAll('[data-name="RewardText"] .label')]
+        .some(l => l.textContent.trim() !== '')) window.pwSeen.menuAt = Date.now();
+      requestAnimationFrame(look);
+    };
+    requestAnimationFrame(look);
+  });
   const page = browser.pages()[0] || await browser.newPage();
   const outside = [];
-  page.on('request', r => { if (!r.url().startsWith(base.origin)) outside.push(r.url()); });
+  page.on('request', r => { if (!r.url().startsWith(base0(page))) outside.push(r.url()); });
+
+  const spawnedAt = Date.now();
+  const started = await startServe(['--port', '0', '--web', join(src, 'web'), ...common]);
+  const address = started.address;
+  assert.match(started.backend, /^http:\/\/127\.0\.0\.1:\d+$/, 'serve started its own backend');
+  figures.serveToAddressMs = started.at - spawnedAt;
+  const base = new URL(address);
+  const token = base.searchParams.get('token');
+  const api = async path => {
+    const res = await fetch(new URL(path + '?token=' + token, base));
+    assert.equal(res.status, 200, path);
+    return res.json();
+  };
+
+  pageOrigin = base.origin;
   await page.goto(address);
+  await page.waitForFunction(() => window.pwSeen.fills.some(f => f > 0.4 && f < 0.99), null,
+                             { timeout: 30000, polling: 'raf' });
+  await page.screenshot({ path: join(out, 'splash.png') });
+
+  // Without the token the game refuses.
+  for (const path of ['/', '/stream', '/state', '/app.js']) {
+    const res = await fetch(new URL(path, base));
+    assert.equal(res.status, 403, 'no token: ' + path);
+  }
+  const forged = await fetch(new URL('/input', base), { method: 'POST', body: '{"id":1,"e":"click"}' });
+  assert.equal(forged.status, 403);
+
   const spin = page.locator('[data-name="SpinButton"]');
   await spin.waitFor({ state: 'visible', timeout: 20000 });
   await page.waitForFunction(() => [...document.querySelectorAll('[data-name="RewardText"] .label')]
     .some(l => l.textContent.trim() !== ''), null, { timeout: 20000 });
-  figures.serveToMainMenuMs = Math.round(performance.now() - started);
+  const seen = await page.evaluate(() => window.pwSeen);
+  // The bar fills in steps: several fills between empty and full, never going back.
+  const inside = seen.fills.filter(f => f > 0.01 && f < 0.99);
+  assert.ok(inside.length >= 3, 'the splash bar filled in steps: ' + JSON.stringify(seen.fills));
+  for (let i = 1; i < seen.fills.length; ++i) {
+    assert.ok(seen.fills[i] >= seen.fills[i - 1] - 1e-6, 'the bar never empties: ' + JSON.stringify(seen.fills));
+  }
+  figures.splashFixedWaitsMs = SPLASH_FIXED_MS;
+  figures.serveToMainMenuMs = seen.menuAt - spawnedAt;
+  // The game's loop starts with the page server, so from the address on it is the splash.
+  figures.addressToMainMenuMs = seen.menuAt - started.at;
+  figures.splashOverFixedWaitsMs = figures.addressToMainMenuMs - SPLASH_FIXED_MS;
+  figures.splashSeenToMainMenuMs = seen.menuAt - seen.splashAt;
 
   const state = () => api('/state');
   const until = async (what, pred, ms = 30000) => {
@@ -110,6 +144,8 @@ async function main() {
   };
   const settled = s => s.menu && !s.wheelSpinning && s.popups.length === 0;
   let s = await until('the main menu', settled);
+  // The game's own side of it: from its loop's start to the main menu up.
+  figures.loopStartToMainMenuShownMs = Math.round(s.menuShownAtSeconds * 1000);
   assert.ok(s.available >= 2, 'cards left for the run: ' + s.available);
   await sleep(1500);  // the screen's show animations end
   await page.screenshot({ path: join(out, 'main_menu.png') });
@@ -227,8 +263,108 @@ async function main() {
   await page.screenshot({ path: join(out, 'slots_spun.png') });
 
   assert.deepEqual(outside, [], 'the page fetched nothing from outside');
+  s = await state();
+  assert.ok(s.online && s.online.initialized, 'the game played online: ' + JSON.stringify(s.online));
+  await stopServe();
+
+  await scratchACard(page);
   writeFileSync(join(out, 'figures.json'), JSON.stringify(figures, null, 2) + '\n');
   console.log(JSON.stringify(figures));
+}
+
+let pageOrigin = '';
+function base0() { return pageOrigin || 'http://127.0.0.1:'; }
+
+// Starts serve; resolves with the page address, the backend it started (if any) and when the
+// address came.
+function startServe(args) {
+  server = spawn(exe, ['serve', ...args], { stdio: ['ignore', 'pipe', 'inherit'] });
+  return new Promise((resolve, reject) => {
+    let text = '';
+    server.stdout.on('data', d => {
+      text += d;
+      const m = /prizewheel is at (http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]{64})/.exec(text);
+      const b = /backend started at (\S+)/.exec(text);
+      if (m) resolve({ address: m[1], backend: b ? b[1] : '', at: Date.now() });
+    });
+    server.on('exit', code => reject(new Error('serve ended with ' + code)));
+    setTimeout(() => reject(new Error('serve printed no address')), 60000);
+  });
+}
+
+async function stopServe() {
+  if (server && server.exitCode === null) {
+    const done = new Promise(r => server.once('exit', r));
+    server.kill('SIGTERM');
+    await done;
+  }
+  server = null;
+}
+
+// A second game, offline with scratch cards: the mouse rubs the top card's first area, the
+// game's own progress rises, and the page's surface shows the holes.
+async function scratchACard(page) {
+  const settings = join(work, 'settings.json');
+  const started = await startServe(['--port', '0', '--web', join(src, 'web'), '--offline', '--scratch-cards',
+                                    '--save-dir', join(work, 'save-scratch'), '--data', join(src, 'Data'),
+                                    '--settings', settings]);
+  assert.equal(started.backend, '', 'offline serve starts no backend');
+  const base = new URL(started.address);
+  pageOrigin = base.origin;
+  const token = base.searchParams.get('token');
+  const state = async () => (await fetch(new URL('/state?token=' + token, base))).json();
+  await page.goto(started.address);
+  const end = Date.now() + 30000;
+  let s;
+  for (;;) {
+    s = await state();
+    if (s.menu && s.topCard && s.topCard.scratching && s.topCard.unlocked) break;
+    if (Date.now() > end) throw new Error('no scratch card: ' + JSON.stringify(s));
+    await sleep(100);
+  }
+  await page.waitForTimeout(800);
+  // The first area of own numbers that is drawn with its mask.
+  const area = await page.waitForFunction(() => {
+    const areas = [...document.querySelectorAll('[data-mask]')]
+      .filter(e => e.offsetParent !== null && e.getBoundingClientRect().width > 20);
+    if (areas.length === 0) return null;
+    const r = areas[0].getBoundingClientRect();
+    return { x: r.x, y: r.y, w: r.width, h: r.height, mask: areas[0].dataset.mask };
+  }, null, { timeout: 10000 }).then(h => h.jsonValue());
+  const mouse = page.mouse;
+  await mouse.move(area.x + 4, area.y + area.h * 0.3);
+  await mouse.down();
+  for (let row = 0; row < 3; ++row) {
+    const y = area.y + area.h * (0.3 + 0.2 * row);
+    for (let i = 0; i <= 20; ++i) {
+      const t = row % 2 === 0 ? i / 20 : 1 - i / 20;
+      await mouse.move(area.x + 4 + t * (area.w - 8), y);
+      await sleep(16);
+    }
+  }
+  await mouse.up();
+  const until = Date.now() + 10000;
+  for (;;) {
+    s = await state();
+    if (s.topCard.areas.some(p => p > 0) || s.topCard.revealed) break;
+    if (Date.now() > until) throw new Error('the drag scratched nothing: ' + JSON.stringify(s.topCard));
+    await sleep(100);
+  }
+  figures.scratchProgress = s.topCard.areas;
+  await page.waitForTimeout(300);
+  // The page's surface has holes where the mouse went.
+  const holes = await page.evaluate(mask => {
+    let clear = 0;
+    for (const el of document.querySelectorAll(`[data-mask="${mask}"] > canvas.scratch`)) {
+      const ctx = el.getContext('2d');
+      const d = ctx.getImageData(0, 0, el.width, el.height).data;
+      for (let i = 3; i < d.length; i += 4) if (d[i] === 0) ++clear;
+    }
+    return clear;
+  }, area.mask);
+  assert.ok(holes > 0, 'the scratched surface shows through');
+  await page.screenshot({ path: join(out, 'scratch.png') });
+  await stopServe();
 }
 
 try {
@@ -239,8 +375,9 @@ try {
 } finally {
   if (browser) await browser.close().catch(() => {});
   if (server && server.exitCode === null) {
-    server.kill('SIGTERM');
-    await new Promise(r => { server.on('exit', r); setTimeout(r, 5000); });
+    const s = server;
+    s.kill('SIGTERM');
+    await new Promise(r => { s.on('exit', r); setTimeout(r, 5000); });
   }
   rmSync(work, { recursive: true, force: true });
 }

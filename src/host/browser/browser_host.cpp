@@ -3,9 +3,10 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <nlohmann/json.hpp>
 #include <thread>
 
-#include "host/headless/cpu_render_target.h"
+#include "host/browser/streamed_render_target.h"
 #include "host/local_device.h"
 
 namespace pw {
@@ -18,16 +19,30 @@ BrowserHost::BrowserHost(BrowserHostOptions options, SceneStream::RootFilter dra
     loop_ = std::make_unique<FrameLoop>(*this, options_.seed);
     loop_->SetTargetFrameRate(static_cast<int>(options_.frameRate));
     stream_ = std::make_unique<SceneStream>(*loop_, std::move(drawRoot));
+    links_.Attach(stream_.get());
+    const SdkScenario sdks = SdkScenario::ForDevice(deviceId_);
+    attribution_.SetScenario(sdks.attribution, sdks.advertisingId,
+                             sdks.mediationInitializedAfterSeconds);
+    push_.SetScenario(sdks.push);
+    ads_.SetScenario(sdks.ads);
     PageServer::Handlers handlers;
     handlers.input = [this](float x, float y, const std::string& event) {
-        const auto kind = event == "down"      ? FrameLoop::PointerEvent::Down
-                          : event == "release" ? FrameLoop::PointerEvent::Release
-                          : event == "up"      ? FrameLoop::PointerEvent::Up
-                                               : FrameLoop::PointerEvent::Click;
-        // The loop's own hit testing finds what lies under the point, as on a touch screen.
-        loop_->PostFromAnyThread([this, x, y, kind] { loop_->QueuePointer(Vec2{x, y}, kind); });
+        PostPointer(x, y, event);
     };
     handlers.state = [this] { return AskState(); };
+    handlers.webView = [this](int id, const std::string& path, bool close) {
+        loop_->PostFromAnyThread([this, id, path, close] {
+            const auto it = webViews_.find(id);
+            if (it == webViews_.end()) {
+                return;  // closed meanwhile
+            }
+            if (close) {
+                it->second->CloseAsked();
+            } else {
+                it->second->PageFinished(path);
+            }
+        });
+    };
     server_ =
         std::make_unique<PageServer>(options_.webRoot, PageServer::NewToken(), std::move(handlers));
 }
@@ -36,6 +51,130 @@ BrowserHost::~BrowserHost() {
     // The server's threads may still post into the loop; they stop first.
     server_->Stop();
     loop_.reset();
+    links_.Attach(nullptr);
+}
+
+void PageLinks::OpenURL(const std::string& address) {
+    opened_.push_back(address);
+    if (stream_ != nullptr) {
+        stream_->AddOpen(address);
+    }
+}
+
+std::filesystem::path BrowserHost::ResourceFile(const std::string& path) const {
+    return MappedResourceFile(options_.resourceRoot, options_.resourceFolders, path);
+}
+
+std::unique_ptr<EmbeddedWebView> BrowserHost::CreateWebView() {
+    return std::make_unique<PageWebView>(*this, nextWebView_++);
+}
+
+PageWebView::PageWebView(BrowserHost& host, int id) : host_(host), id_(id) {
+    host_.webViews_[id_] = this;
+}
+
+PageWebView::~PageWebView() {
+    host_.webViews_.erase(id_);
+    Send("\"hide\":1");
+}
+
+void PageWebView::Send(const std::string& change) {
+    host_.stream().AddWebView("{\"id\":" + std::to_string(id_) + "," + change + "}");
+}
+
+void PageWebView::SetFrame(WebViewFrame frame) {
+    frame_ = frame;
+    Send("\"frame\":" + nlohmann::json({frame.x, frame.y, frame.width, frame.height}).dump());
+}
+
+void PageWebView::Load(const std::string& url) {
+    // "http://127.0.0.1:PORT/a/b/page?x": the frame asks the page server for "/a/b/page?x",
+    // which passes "/a/b/" on to that server.
+    src_ = url;
+    origin_.clear();
+    const std::size_t authority = url.find("://");
+    const std::size_t path =
+        authority == std::string::npos ? std::string::npos : url.find('/', authority + 3);
+    if (path != std::string::npos) {
+        const std::string origin = url.substr(0, path);
+        const std::string rest = url.substr(path);
+        const std::string folder = rest.substr(0, rest.find('?'));
+        if (host_.server().Forward(origin, folder.substr(0, folder.rfind('/') + 1))) {
+            origin_ = origin;
+            src_ = rest;
+        }
+    }
+    Send("\"load\":" + nlohmann::json(src_).dump());
+}
+
+void PageWebView::Show(double) {
+    shown_ = true;
+    Send("\"show\":1");
+}
+
+void PageWebView::Hide() {
+    shown_ = false;
+    Send("\"hide\":1");
+}
+
+void PageWebView::PageFinished(const std::string& path) {
+    if (onPageFinished_) {
+        // The frame cannot see a page's status; a page it shows has loaded.
+        onPageFinished_(200, origin_.empty() ? path : origin_ + path);
+    }
+}
+
+void PageWebView::CloseAsked() {
+    if (onShouldClose_ && onShouldClose_()) {
+        Hide();
+    }
+}
+
+void PageWebView::Resend() {
+    SetFrame(frame_);
+    if (!src_.empty()) {
+        Send("\"load\":" + nlohmann::json(src_).dump());
+    }
+    Send(shown_ ? "\"show\":1" : "\"hide\":1");
+}
+
+void BrowserHost::PostPointer(float x, float y, const std::string& event) {
+    std::lock_guard lock(pointerMutex_);
+    if (event == "move" && !pointerQueue_.empty() && pointerQueue_.back().event == "move") {
+        pointerQueue_.back().at = {x, y};
+        return;
+    }
+    pointerQueue_.push_back({{x, y}, event});
+}
+
+void BrowserHost::FeedPointer() {
+    PagePointer p;
+    {
+        std::lock_guard lock(pointerMutex_);
+        if (pointerQueue_.empty()) {
+            return;
+        }
+        p = std::move(pointerQueue_.front());
+        pointerQueue_.pop_front();
+    }
+    // The polled pointers (what scratching reads) and the UI's hit testing (what buttons hear)
+    // see the same finger, as on a touch screen.
+    PointerInput& pointers = loop_->pointers();
+    if (p.event == "down") {
+        pointers.Press(0, p.at);
+        loop_->QueuePointer(p.at, FrameLoop::PointerEvent::Down);
+    } else if (p.event == "move") {
+        pointers.Move(0, p.at);
+    } else if (p.event == "release") {
+        pointers.Move(0, p.at);
+        pointers.Release(0);
+        loop_->QueuePointer(p.at, FrameLoop::PointerEvent::Release);
+    } else if (p.event == "up") {
+        pointers.Release(0, true);
+        loop_->QueuePointer(p.at, FrameLoop::PointerEvent::Up);
+    } else {
+        loop_->QueuePointer(p.at, FrameLoop::PointerEvent::Click);
+    }
 }
 
 bool BrowserHost::Start(std::string* why) {
@@ -59,11 +198,15 @@ std::string BrowserHost::AskState() {
 }
 
 void BrowserHost::Frame(double realDelta) {
+    FeedPointer();
     loop_->Step(realDelta);
     if (frameHook_) {
         frameHook_();
     }
     if (server_->TakeKeyframeRequest()) {
+        for (auto& [id, view] : webViews_) {
+            view->Resend();
+        }
         server_->Publish(stream_->Keyframe(), true);
     } else if (std::string changes = stream_->Capture(); !changes.empty()) {
         server_->Publish(changes, false);
@@ -100,7 +243,7 @@ double BrowserHost::AudioClipLength(const std::string&) const {
 }
 
 std::unique_ptr<RenderTarget> BrowserHost::CreateRenderTarget(int width, int height) {
-    return std::make_unique<CpuRenderTarget>(width, height);
+    return std::make_unique<StreamedRenderTarget>(width, height);
 }
 
 std::shared_ptr<const AudioClipRequest> BrowserHost::LoadAudioClipAsync(

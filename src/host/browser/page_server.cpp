@@ -41,6 +41,46 @@ std::string QueryValue(const std::string& query, const std::string& name) {
     return it != params.end() ? it->second : std::string();
 }
 
+// One request of a web view frame, passed on to the server it belongs to and its answer passed
+// back, redirects included (their addresses kept on this origin). The page's cookie and
+// token stay here.
+void ForwardRequest(const std::string& origin, const httplib::Request& req,
+                    httplib::Response& res) {
+    httplib::Client client(origin);
+    client.set_connection_timeout(5);
+    client.set_read_timeout(30);
+    client.set_follow_location(false);
+    std::string target = req.path;
+    if (const auto q = req.target.find('?'); q != std::string::npos) {
+        target += req.target.substr(q);
+    }
+    httplib::Headers headers;
+    for (const char* name : {"Accept", "Accept-Language"}) {
+        if (req.has_header(name)) {
+            headers.emplace(name, req.get_header_value(name));
+        }
+    }
+    httplib::Result answer =
+        req.method == "POST"
+            ? client.Post(target, headers, req.body, req.get_header_value("Content-Type"))
+            : client.Get(target, headers);
+    if (!answer) {
+        res.status = 502;
+        res.set_content("the login page's server did not answer\n", "text/plain");
+        return;
+    }
+    res.status = answer->status;
+    if (answer->has_header("Location")) {
+        std::string location = answer->get_header_value("Location");
+        if (location.starts_with(origin + "/")) {
+            location = location.substr(origin.size());
+        }
+        res.set_header("Location", location);
+    }
+    const std::string type = answer->get_header_value("Content-Type");
+    res.set_content(answer->body, type.empty() ? "text/html" : type);
+}
+
 }  // namespace
 
 PageServer::PageServer(std::string webRoot, std::string token, Handlers handlers)
@@ -86,11 +126,66 @@ std::optional<PageServer::Input> PageServer::ParseInput(const std::string& body)
         return std::nullopt;
     }
     Input input{x->get<float>(), y->get<float>(), event->get<std::string>()};
-    if (input.event != "down" && input.event != "up" && input.event != "release" &&
-        input.event != "click") {
+    if (input.event != "down" && input.event != "move" && input.event != "up" &&
+        input.event != "release" && input.event != "click") {
         return std::nullopt;
     }
     return input;
+}
+
+std::optional<PageServer::WebViewReport> PageServer::ParseWebViewReport(const std::string& body) {
+    const auto json = nlohmann::json::parse(body, nullptr, false);
+    if (!json.is_object()) {
+        return std::nullopt;
+    }
+    const auto id = json.find("id");
+    if (id == json.end() || !id->is_number_integer() || id->get<long long>() <= 0 ||
+        id->get<long long>() > 1'000'000'000) {
+        return std::nullopt;
+    }
+    if (const auto close = json.find("close"); close != json.end()) {
+        if (!close->is_boolean() || !close->get<bool>()) {
+            return std::nullopt;
+        }
+        return WebViewReport{id->get<int>(), "", true};
+    }
+    const auto path = json.find("path");
+    if (path == json.end() || !path->is_string() || !path->get<std::string>().starts_with("/") ||
+        path->get<std::string>().size() > 8192) {
+        return std::nullopt;
+    }
+    return WebViewReport{id->get<int>(), path->get<std::string>(), false};
+}
+
+bool PageServer::Forward(const std::string& origin, const std::string& prefix) {
+    const bool loopback = origin.starts_with("http://127.0.0.1:") ||
+                          origin.starts_with("http://[::1]:") ||
+                          origin.starts_with("http://localhost:");
+    const bool folder = prefix.starts_with("/") && prefix.ends_with("/") && prefix.size() > 1 &&
+                        prefix.find("..") == std::string::npos;
+    if (!loopback || !folder || origin.find('/', 7) != std::string::npos) {
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    for (auto& [p, o] : forwards_) {
+        if (p == prefix) {
+            o = origin;
+            return true;
+        }
+    }
+    forwards_.emplace_back(prefix, origin);
+    return true;
+}
+
+bool PageServer::Forwarded(const std::string& path, std::string* origin) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& [p, o] : forwards_) {
+        if (path.starts_with(p)) {
+            *origin = o;
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string PageServer::Address() const {
@@ -193,13 +288,28 @@ bool PageServer::Start(int port) {
         if (!input) {
             res.status = 400;
             res.set_content(
-                "expected {\"id\": object id, \"e\": \"down\" | \"up\" | \"upclick\" | "
-                "\"click\"}\n",
+                "expected {\"e\": \"down\" | \"move\" | \"release\" | \"up\" | "
+                "\"click\", \"x\": number, \"y\": number}\n",
                 "text/plain");
             return;
         }
         if (handlers_.input) {
             handlers_.input(input->x, input->y, input->event);
+        }
+        res.status = 204;
+    });
+    s.Post("/webview", [this](const httplib::Request& req, httplib::Response& res) {
+        const auto report = ParseWebViewReport(req.body);
+        if (!report) {
+            res.status = 400;
+            res.set_content(
+                "expected {\"id\": web view, \"path\": \"/...\"} or {\"id\": web view, "
+                "\"close\": true}\n",
+                "text/plain");
+            return;
+        }
+        if (handlers_.webView) {
+            handlers_.webView(report->id, report->path, report->close);
         }
         res.status = 204;
     });
@@ -217,6 +327,16 @@ bool PageServer::Start(int port) {
                              {"clients", clients()}};
         res.set_content(stats.dump(), "application/json");
     });
+    // Last: a web view frame's pages (once the body is read), nothing else.
+    const auto forward = [this](const httplib::Request& req, httplib::Response& res) {
+        if (std::string origin; Forwarded(req.path, &origin)) {
+            ForwardRequest(origin, req, res);
+        } else {
+            res.status = 404;
+        }
+    };
+    s.Get(R"(/.*)", forward);
+    s.Post(R"(/.*)", forward);
     if (!std::filesystem::is_directory(webRoot_) || !s.set_mount_point("/", webRoot_)) {
         return false;
     }

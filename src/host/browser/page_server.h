@@ -27,11 +27,15 @@ class PageServer {
   public:
     struct Handlers {
         // A pointer event from the page at a screen point (pixels, origin bottom left):
-        // {"e": "down" | "release" | "up" | "click", "x": .., "y": ..}: a press, the pointer
-        // let go there, a press given up, a whole tap. Called on a server thread.
+        // {"e": "down" | "move" | "release" | "up" | "click", "x": .., "y": ..}: a press, the
+        // held pointer dragged there, let go there, a press given up, a whole tap. Called on a
+        // server thread.
         std::function<void(float x, float y, const std::string& event)> input;
         // The game's own state as JSON, asked of the main thread; "" when it did not answer.
         std::function<std::string()> state;
+        // A web view frame of the page: it finished loading the page at `path` (its path and
+        // query on this server), or the player asked to close it. Called on a server thread.
+        std::function<void(int id, const std::string& path, bool close)> webView;
     };
 
     PageServer(std::string webRoot, std::string token, Handlers handlers);
@@ -63,6 +67,21 @@ class PageServer {
     // A pointer event's body, or none when it is not one.
     static std::optional<Input> ParseInput(const std::string& body);
 
+    // Requests for paths under `prefix` ("/payout/v1/paypal/") go on to the loopback server at
+    // `origin` ("http://127.0.0.1:PORT"), so a web view's pages load in a frame of the page's
+    // own origin, where the page can tell which page the frame shows. False, forwarding
+    // nothing, for an origin that is not plain HTTP on loopback or a prefix that is not a
+    // folder path.
+    bool Forward(const std::string& origin, const std::string& prefix);
+
+    struct WebViewReport {
+        int id;
+        std::string path;  // "" for a close
+        bool close;
+    };
+    // A web view report's body ({"id": n, "path": "/..."} or {"id": n, "close": true}).
+    static std::optional<WebViewReport> ParseWebViewReport(const std::string& body);
+
     // 64 hex digits from the system's secure random source.
     static std::string NewToken();
     // Whether a request may pass: the token as a "token" query value or a "pw_token" cookie.
@@ -88,6 +107,8 @@ class PageServer {
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::vector<std::shared_ptr<Client>> clients_;
+    std::vector<std::pair<std::string, std::string>> forwards_;  // prefix, origin
+    bool Forwarded(const std::string& path, std::string* origin) const;
 };
 
 }  // namespace pw

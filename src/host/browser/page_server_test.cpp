@@ -83,6 +83,7 @@ TEST_F(PageServerTest, EveryRequestNeedsTheTokenInTheAddressOrTheCookie) {
 TEST_F(PageServerTest, InputIsCheckedBeforeItReachesTheGame) {
     const std::vector<std::pair<std::string, int>> cases{
         {R"({"e":"down","x":540,"y":300.5})", 204},
+        {R"({"e":"move","x":560,"y":310})", 204},
         {R"({"e":"release","x":541,"y":301})", 204},
         {R"({"e":"up","x":-3,"y":0})", 204},
         {R"({"e":"click","x":10,"y":20})", 204},
@@ -101,8 +102,8 @@ TEST_F(PageServerTest, InputIsCheckedBeforeItReachesTheGame) {
         EXPECT_EQ(res->status, status) << body;
     }
     std::lock_guard lock(mutex);
-    EXPECT_EQ(inputs, (std::vector<std::string>{"540,300:down", "541,301:release", "-3,0:up",
-                                                "10,20:click"}));
+    EXPECT_EQ(inputs, (std::vector<std::string>{"540,300:down", "560,310:move", "541,301:release",
+                                                "-3,0:up", "10,20:click"}));
 }
 
 TEST_F(PageServerTest, APageGetsTheKeyframeThenOnlyChanges) {
@@ -132,6 +133,107 @@ TEST_F(PageServerTest, APageGetsTheKeyframeThenOnlyChanges) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(server->streamBytes(), received.size());
+}
+
+// A login server of its own for the web view tests: a form page, a form answer that redirects
+// to a finishing page on its own origin, and a note of the cookies it was sent.
+class LoginServer {
+  public:
+    LoginServer() {
+        server_.Get("/pp/login", [this](const httplib::Request& req, httplib::Response& res) {
+            Note(req);
+            res.set_content("<form method=\"post\" action=\"/pp/approve\"></form>", "text/html");
+        });
+        server_.Post("/pp/approve", [this](const httplib::Request& req, httplib::Response& res) {
+            Note(req);
+            body_ = req.body;
+            res.status = 303;
+            res.set_header("Location", origin() + "/pp/finished?status=success");
+        });
+        server_.Get("/other", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("not for the frame", "text/plain");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) {
+            std::this_thread::yield();
+        }
+    }
+    ~LoginServer() {
+        server_.stop();
+        thread_.join();
+    }
+    std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::string cookies() {
+        std::lock_guard lock(mutex_);
+        return cookies_;
+    }
+    std::string body() {
+        std::lock_guard lock(mutex_);
+        return body_;
+    }
+
+  private:
+    void Note(const httplib::Request& req) {
+        std::lock_guard lock(mutex_);
+        cookies_ += req.get_header_value("Cookie");
+    }
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::string cookies_, body_;
+};
+
+TEST_F(PageServerTest, WebViewPagesComeThroughThePageOriginAndNothingElseDoes) {
+    LoginServer login;
+    // Only plain HTTP on loopback, and only folders.
+    for (const auto& [origin, prefix] :
+         std::vector<std::pair<std::string, std::string>>{{"https://127.0.0.1:9", "/pp/"},
+                                                          {"http://10.0.0.1:80", "/pp/"},
+                                                          {"http://127.0.0.1:9/x", "/pp/"},
+                                                          {login.origin(), "/pp"},
+                                                          {login.origin(), "/"},
+                                                          {login.origin(), "/pp/../"}}) {
+        EXPECT_FALSE(server->Forward(origin, prefix)) << origin << " " << prefix;
+    }
+    ASSERT_TRUE(server->Forward(login.origin(), "/pp/"));
+
+    const httplib::Headers cookie{{"Cookie", "pw_token=" + server->token()}};
+    auto page = client->Get("/pp/login?session=s1", cookie);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_NE(page->body.find("/pp/approve"), std::string::npos);
+    auto answer =
+        client->Post("/pp/approve", cookie, "session=s1", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 303);
+    // The redirect stays on the page's origin, so the frame's next page comes through it too.
+    EXPECT_EQ(answer->get_header_value("Location"), "/pp/finished?status=success");
+    EXPECT_EQ(login.body(), "session=s1");
+    EXPECT_EQ(login.cookies(), "") << "the page's token never leaves it";
+
+    EXPECT_EQ(client->Get("/pp/login")->status, 403) << "the frame's pages need the token too";
+    EXPECT_EQ(client->Get(WithToken("/other").c_str())->status, 404);
+}
+
+TEST_F(PageServerTest, WebViewReportsAreChecked) {
+    const std::vector<std::pair<std::string, bool>> cases{
+        {R"({"id":1,"path":"/pp/finished?status=success"})", true},
+        {R"({"id":2,"close":true})", true},
+        {R"({"id":0,"path":"/a"})", false},
+        {R"({"id":1.5,"path":"/a"})", false},
+        {R"({"id":1,"path":"http://elsewhere/"})", false},
+        {R"({"id":1,"close":false})", false},
+        {R"({"id":1})", false},
+        {R"("x")", false},
+    };
+    for (const auto& [body, ok] : cases) {
+        EXPECT_EQ(PageServer::ParseWebViewReport(body).has_value(), ok) << body;
+        auto res = client->Post(WithToken("/webview").c_str(), body, "application/json");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, ok ? 204 : 400) << body;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "host/browser/streamed_render_target.h"
 #include "host/widgets.h"
 
 namespace pw {
@@ -195,6 +196,54 @@ void SceneStream::AddSound(const std::string& clip, float pitch, float volume, b
     sounds_ += loop ? ",1]" : ",0]";
 }
 
+void SceneStream::AddOpen(const std::string& address) {
+    if (!opens_.empty()) {
+        opens_ += ',';
+    }
+    Text(opens_, address);
+}
+
+void SceneStream::AddWebView(const std::string& change) {
+    if (!webViews_.empty()) {
+        webViews_ += ',';
+    }
+    webViews_ += change;
+}
+
+void SceneStream::DiffMask(const HostObject& object, Node& node, bool whole, std::string& out) {
+    auto* mask = maskOf_ ? dynamic_cast<StreamedRenderTarget*>(maskOf_(object)) : nullptr;
+    if (mask == nullptr) {
+        if (node.maskSerial != 0) {
+            out += ",\"sm\":null";
+            node.maskSerial = 0;
+        }
+        return;
+    }
+    auto [it, fresh] = taken_.try_emplace(mask->serial());
+    if (fresh) {
+        it->second.replayable = mask->TakeOps(it->second.ops);
+    }
+    const TakenOps& taken = it->second;
+    const std::string serial = std::to_string(mask->serial());
+    if (whole || node.maskSerial != mask->serial() || !taken.replayable) {
+        node.maskSerial = mask->serial();
+        out += ",\"sm\":{\"g\":" + serial + ",\"w\":" + std::to_string(mask->width()) +
+               ",\"h\":" + std::to_string(mask->height()) + ",\"rle\":" + mask->Runs() + "}";
+        return;
+    }
+    if (taken.ops.empty()) {
+        return;
+    }
+    out += ",\"sm\":{\"g\":" + serial + ",\"op\":[" + taken.ops + "]}";
+    for (const auto& [id, brush] : mask->brushes()) {
+        if (!brushesSent_[id]) {
+            brushesSent_[id] = true;
+            brushes_ += brushes_.empty() ? "\"" : ",\"";
+            brushes_ += std::to_string(id) + "\":" + brush;
+        }
+    }
+}
+
 std::string SceneStream::Capture() {
     return Build(false);
 }
@@ -223,6 +272,7 @@ void SceneStream::Visit(HostObject& object, std::uint32_t parent, int sibling, b
     out += std::to_string(node.id);
     const std::size_t head = out.size();
     Diff(out, now, node.sent, key || isNew);
+    DiffMask(object, node, key || isNew, out);
     if (out.size() == head) {
         out.resize(mark);  // nothing changed
     } else {
@@ -244,6 +294,10 @@ void SceneStream::Visit(HostObject& object, std::uint32_t parent, int sibling, b
 
 std::string SceneStream::Build(bool key) {
     ++visit_;
+    taken_.clear();
+    if (key) {
+        brushesSent_.clear();
+    }
     std::string nodes;
     bool first = true;
     int index = 0;
@@ -295,7 +349,8 @@ std::string SceneStream::Build(bool key) {
             stack.insert(stack.end(), child->children().begin(), child->children().end());
         }
     }
-    if (!key && nodes.empty() && gone.empty() && sounds_.empty()) {
+    if (!key && nodes.empty() && gone.empty() && sounds_.empty() && opens_.empty() &&
+        webViews_.empty()) {
         return {};
     }
     std::string out = "{\"f\":" + std::to_string(loop_.frameCount());
@@ -309,6 +364,18 @@ std::string SceneStream::Build(bool key) {
     if (!sounds_.empty()) {
         out += ",\"snd\":[" + sounds_ + "]";
         sounds_.clear();
+    }
+    if (!brushes_.empty()) {
+        out += ",\"br\":{" + brushes_ + "}";
+        brushes_.clear();
+    }
+    if (!opens_.empty()) {
+        out += ",\"open\":[" + opens_ + "]";
+        opens_.clear();
+    }
+    if (!webViews_.empty()) {
+        out += ",\"wv\":[" + webViews_ + "]";
+        webViews_.clear();
     }
     out += '}';
     return out;

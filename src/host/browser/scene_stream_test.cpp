@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/browser/streamed_render_target.h"
 #include "host/headless/headless_host.h"
 #include "host/widgets.h"
 
@@ -124,6 +125,72 @@ TEST_F(SceneStreamTest, SiblingOrderAndSoundsAndKeyframes) {
     EXPECT_EQ(key["key"], 1);
     EXPECT_EQ(key["n"].size(), 3u);
     EXPECT_EQ(NodeNamed(key, "B")->at("i"), 0);
+}
+
+// A picture with a scratch mask over it: the page gets the whole mask first, then only the
+// strokes, each brush once, until a keyframe starts over.
+TEST_F(SceneStreamTest, AScratchMaskGoesWholeThenAsStrokes) {
+    HostObject& surface = Add("Surface", canvas);
+    surface.AddComponent<Image>().sprite = "card_face";
+    HostObject& twin = Add("Twin", surface);
+    HostObject& plain = Add("Plain", canvas);
+    StreamedRenderTarget mask(20, 10);
+    bool shown = true;
+    stream.SetMaskSource([&](const HostObject& o) -> RenderTarget* {
+        return shown && (&o == &surface || &o == &twin) ? &mask : nullptr;
+    });
+    json msg = Capture();
+    const json surfaceId = NodeNamed(msg, "Surface")->at("id");
+    const json twinId = NodeNamed(msg, "Twin")->at("id");
+    const auto withId = [](const json& m, const json& id) -> json {
+        for (const auto& n : m["n"]) {
+            if (n["id"] == id) {
+                return n;
+            }
+        }
+        return nullptr;
+    };
+    const json& whole = NodeNamed(msg, "Surface")->at("sm");
+    EXPECT_EQ(whole["w"], 20);
+    EXPECT_EQ(whole["h"], 10);
+    EXPECT_EQ(whole["rle"], json({0, 200}));
+    EXPECT_FALSE(NodeNamed(msg, "Plain")->contains("sm"));
+    EXPECT_TRUE(Capture().is_null()) << "an untouched mask sends nothing";
+
+    MaskBrush brush = MaskBrush::Disc(4);
+    brush.id = MaskBrush::NextId();
+    const MaskStamp stamp{{0.5f, 0.5f}, {0.2f, 0.4f}};
+    mask.DrawStamps({&stamp, 1}, brush, MaskBlend::Add);
+    msg = Capture();
+    ASSERT_EQ(msg["n"].size(), 2u) << "both pictures over the mask get the stroke";
+    const json ops = withId(msg, twinId)["sm"];
+    EXPECT_EQ(ops["g"], mask.serial());
+    EXPECT_FALSE(ops.contains("rle"));
+    EXPECT_EQ(ops["op"][0][1], std::to_string(brush.id));
+    EXPECT_EQ(withId(msg, surfaceId)["sm"], ops);
+    EXPECT_TRUE(msg["br"].contains(std::to_string(brush.id)));
+    mask.DrawStamps({&stamp, 1}, brush, MaskBlend::Add);
+    msg = Capture();
+    EXPECT_FALSE(msg.contains("br")) << "a brush is sent once";
+
+    const json key = json::parse(stream.Keyframe());
+    EXPECT_TRUE(withId(key, surfaceId)["sm"].contains("rle"));
+    mask.DrawStamps({&stamp, 1}, brush, MaskBlend::Add);
+    EXPECT_TRUE(Capture().contains("br")) << "a keyframe starts the brushes over";
+
+    shown = false;
+    msg = Capture();
+    ASSERT_TRUE(withId(msg, surfaceId).is_object());
+    EXPECT_TRUE(withId(msg, surfaceId)["sm"].is_null());
+    (void)plain;
+}
+
+TEST_F(SceneStreamTest, AddressesToOpenRideWithTheNextMessage) {
+    Capture();
+    stream.AddOpen("https://example.com/terms?a=\"b\"");
+    const json msg = Capture();
+    EXPECT_EQ(msg["open"], json({"https://example.com/terms?a=\"b\""}));
+    EXPECT_TRUE(Capture().is_null());
 }
 
 }  // namespace

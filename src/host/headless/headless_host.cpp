@@ -30,14 +30,7 @@ std::vector<Vec2> ZigzagPath(Vec2 min, Vec2 max, float spacing) {
 }
 
 std::filesystem::path HeadlessHost::ResourceFile(const std::string& path) const {
-    const auto slash = path.find('/');
-    if (slash != std::string::npos) {
-        const auto folder = options_.resourceFolders.find(path.substr(0, slash));
-        if (folder != options_.resourceFolders.end()) {
-            return std::filesystem::path(folder->second) / path.substr(slash + 1);
-        }
-    }
-    return HostPlatform::ResourceFile(path);
+    return MappedResourceFile(options_.resourceRoot, options_.resourceFolders, path);
 }
 
 HeadlessHost::HeadlessHost(HeadlessOptions options) : options_(std::move(options)) {
@@ -59,7 +52,7 @@ HeadlessHost::HeadlessHost(HeadlessOptions options) : options_(std::move(options
     }
     loop_ = std::make_unique<FrameLoop>(*this, options_.seed);
     loop_->SetDeterministicIo(true);
-    LoadSdkScenario(SdkScenario::Answering("headless-" + deviceId_, "adid-" + deviceId_));
+    LoadSdkScenario(SdkScenario::ForDevice(deviceId_));
 }
 
 void HeadlessHost::LoadSdkScenario(const SdkScenario& scenario) {

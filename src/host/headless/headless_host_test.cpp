@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "host/routine.h"
 #include "testing/host_fixture.h"
 
 namespace pw {
@@ -63,6 +64,71 @@ TEST_F(HeadlessAudioClipTest, TheRecordOfPlayedSoundsStaysBoundedAndKeepsTheNewe
     for (std::size_t i = 0; i < kept.size(); i += 997) {
         EXPECT_EQ(kept[i].clip, "clip" + std::to_string(first + i));
     }
+}
+
+// A component that watches a flag from its Update, every frame or only while something else runs.
+class FlagWatcher : public Component {
+  public:
+    bool* flag = nullptr;
+    double seenAt = -1;
+    int calls = 0;
+    void Watch(bool* watched, double idleInterval) {
+        flag = watched;
+        SetIdleUpdateInterval(idleInterval);
+        SetUpdateEnabled(true);
+    }
+
+  protected:
+    void Update() override {
+        ++calls;
+        if (*flag && seenAt < 0) {
+            seenAt = loop().realtimeSinceStartup();
+        }
+    }
+};
+
+class IdleUpdateTest : public testing::HostFixture {};
+
+TEST_F(IdleUpdateTest, AWatchingUpdateLetsIdleFramesBeSkippedUpToItsInterval) {
+    bool flag = false;
+    auto& watcher = loop().CreateObject("Watcher").AddComponent<FlagWatcher>();
+    watcher.Watch(&flag, 0.5);
+    host().RunFrames(2);
+    const auto framesBefore = host().framesRun();
+    host().RunFor(6 * 3600);
+    // Six hours at half-second steps, not at sixty frames a second.
+    EXPECT_LE(host().framesRun() - framesBefore, 6u * 3600u * 2u + 2u);
+    EXPECT_GE(watcher.calls, 6 * 3600 * 2);
+    // A change made between runs is seen on the very next frame; one made while waiting, within
+    // the interval.
+    flag = true;
+    const double at = loop().realtimeSinceStartup();
+    host().RunFor(1);
+    EXPECT_NEAR(watcher.seenAt, at, 0.05);
+}
+
+TEST_F(IdleUpdateTest, AnEveryFrameUpdateOrOtherWorkKeepsEveryFrame) {
+    bool flag = false;
+    auto& everyFrame = loop().CreateObject("EveryFrame").AddComponent<FlagWatcher>();
+    everyFrame.Watch(&flag, 0);
+    host().RunFrames(2);
+    auto before = host().framesRun();
+    host().RunFor(10);
+    EXPECT_GE(host().framesRun() - before, 599u);
+
+    // Beside a routine waiting a frame at a time, the watching one runs each frame too.
+    everyFrame.SetUpdateEnabled(false);
+    auto& watcher = loop().CreateObject("Watcher").AddComponent<FlagWatcher>();
+    watcher.Watch(&flag, 0.5);
+    host().RunFrames(2);
+    const int callsBefore = watcher.calls;
+    watcher.StartRoutine([]() -> FrameRoutine {
+        for (int i = 0; i < 120; ++i) {
+            co_await NextFrame{};
+        }
+    }());
+    host().RunFor(2);
+    EXPECT_GE(watcher.calls - callsBefore, 120);
 }
 
 }  // namespace

@@ -105,6 +105,19 @@ AdPlacementInfo ScriptedAdMediation::GetPlacementInfo(const std::string& placeme
     return AdPlacementInfo{placement, "reward", 1};
 }
 
+AdImpressionData ScriptedAdMediation::Impression(const std::string& adUnit,
+                                                 const std::string& placement) const {
+    AdImpressionData data;
+    data.adNetwork = ads_.network;
+    data.adUnit = adUnit;
+    data.placement = placement;
+    data.instanceName = ads_.network + " " + adUnit;
+    data.country = "ZZ";
+    data.revenue = ads_.impressionRevenue;
+    data.precision = "estimated";
+    return data;
+}
+
 double ScriptedAdMediation::Now() const {
     return FrameLoop::Current().realtimeSinceStartup();
 }
@@ -133,7 +146,10 @@ void ScriptedAdMediation::ShowRewardedVideo(const std::string& placement) {
     clicked_ = false;
     placement_ = placement;
     ++rewardedShows_;
-    AfterRealSeconds(0, [this] { Notify(&AdMediationListener::rewardedOpened); });
+    AfterRealSeconds(0, [this] {
+        Notify(&AdMediationListener::rewardedOpened);
+        Notify(&AdMediationListener::impressionSucceeded, Impression("rewarded_video", placement_));
+    });
     elapsedBeforePause_ = 0;
     if (!paused_) {
         ScheduleVideo(0);
@@ -203,9 +219,11 @@ void ScriptedAdMediation::ShowInterstitial(const std::string& placement) {
         return;
     }
     interstitialLoaded_ = false;
-    AfterRealSeconds(0, [this] {
+    AfterRealSeconds(0, [this, placement] {
         Notify(&AdMediationListener::interstitialShowSucceeded);
         Notify(&AdMediationListener::interstitialOpened);
+        Notify(&AdMediationListener::impressionSucceeded,
+               Impression("interstitial", placement.empty() ? "DefaultInterstitial" : placement));
     });
     AfterRealSeconds(ads_.videoSeconds,
                      [this] { Notify(&AdMediationListener::interstitialClosed); });
@@ -265,6 +283,10 @@ SdkScenario SdkScenario::Answering(std::string userId, std::string advertisingId
     s.advertisingId.id = std::move(advertisingId);
     s.mediationInitializedAfterSeconds = 0;
     return s;
+}
+
+SdkScenario SdkScenario::ForDevice(const std::string& deviceId) {
+    return Answering("headless-" + deviceId, "adid-" + deviceId);
 }
 
 std::optional<SdkScenario> SdkScenario::Parse(const std::string& jsonText, std::string* error) {
@@ -398,6 +420,10 @@ void ScriptedAttribution::RequestAttribution(std::function<void(AttributionRespo
                              }
                          });
     }
+}
+
+void ScriptedAttribution::UseAdImpressionAdapter(AdImpressionAdapter& adapter) {
+    adapter.Receive([this](const AdImpressionData& data) { impressions_.push_back(data); });
 }
 
 void ScriptedAttribution::OnMediationInitialized(std::function<void()> callback) {

@@ -60,6 +60,7 @@ struct SdkScenario {
         std::optional<double> clickAtSeconds;  // the viewer taps the ad this far into it
         bool showFails = false;                // a filled video then fails to show
         std::string network = "ScriptedNetwork";
+        double impressionRevenue = 0.002;  // what each shown ad reports it earned
     };
 
     Attribution attribution;
@@ -75,6 +76,9 @@ struct SdkScenario {
     // A device whose attribution answers at once with `userId` and whose advertising id is
     // `advertisingId`.
     static SdkScenario Answering(std::string userId, std::string advertisingId);
+    // What the stand-ins answer on a device by default: the same player for the same device id,
+    // on whichever host.
+    static SdkScenario ForDevice(const std::string& deviceId);
 };
 
 // One event the game published to the attribution service.
@@ -103,8 +107,11 @@ class ScriptedAttribution final : public AttributionSdk {
     void PublishEvent(const std::string& name, const std::string& category,
                       const std::string& element, const std::string& action) override;
     void PublishTypedEvent(const AttributionTypedEvent& event) override;
+    void UseAdImpressionAdapter(AdImpressionAdapter& adapter) override;
 
     const std::vector<PublishedAttributionEvent>& published() const { return published_; }
+    // Every ad impression an adapter fed in, in order.
+    const std::vector<AdImpressionData>& impressions() const { return impressions_; }
     void ClearPublished() { published_.clear(); }
     int attributionRequests() const { return attributionRequests_; }
 
@@ -113,6 +120,7 @@ class ScriptedAttribution final : public AttributionSdk {
     SdkScenario::AdvertisingId advertisingId_;
     std::optional<double> mediationAfter_;
     std::vector<PublishedAttributionEvent> published_;
+    std::vector<AdImpressionData> impressions_;
     int attributionRequests_ = 0;
 };
 
@@ -168,6 +176,7 @@ class ScriptedAdMediation final : public AdMediationSdk {
     template <class F>
     void Notify(F AdMediationListener::*member, auto... args);
     void LoadRewarded();
+    AdImpressionData Impression(const std::string& adUnit, const std::string& placement) const;
     void ScheduleVideo(double elapsed);
     void EndVideo();
     double Now() const;
