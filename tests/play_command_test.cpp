@@ -296,8 +296,9 @@ TEST_F(PlayCommandTest, EveryAdOfferPrintsItsOutcomeAndAWatchedOneIsPaidAndCredi
     std::map<std::string, std::int32_t> vaults, adCount;
     for (const char* mode : {"watch", "skip", "nofill"}) {
         SCOPED_TRACE(mode);
+        // The tutorial's two spins are tapped through its cut-out, without the ad offer first.
         const Run run = Play({"--backend", server.url(), "--spins", "3", "--slots", "1", "--seed",
-                              "5", "--ads", mode},
+                              "5", "--ads", mode, "--no-tutorial"},
                              testing::SourceDir() / "Data", dir_.path() / mode);
         ASSERT_EQ(run.exitCode, 0) << run.err;
         const auto ads = run.Events("ad");
