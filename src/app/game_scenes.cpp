@@ -32,6 +32,7 @@
 #include "slots/slots_screen.h"
 #include "ui/adjoe_permissions_popup.h"
 #include "ui/canvas.h"
+#include "ui/game_ids.h"
 #include "ui/local_notifications_manager.h"
 #include "ui/menu_header_layout.h"
 #include "ui/popup_factory.h"
@@ -156,6 +157,7 @@ void BuildMainMenu(FrameLoop& loop) {
     RegisterCardsPopupTemplates();
     RegisterSettingsSubmenuTemplate();
     RegisterProfileSubmenuTemplate();
+    RegisterIdsSubmenuTemplate();
     RegisterRedeemSubmenuTemplates();
     PopupFactory& popups = BuildPopupFactory(loop, canvasObject);
     PlaceAdJoePermissionsPopup(popups);

@@ -61,6 +61,7 @@ class HostPlatform {
     virtual PhoneNotificationService* Notifications() { return nullptr; }
     virtual StoreReviewService* StoreReview() { return nullptr; }
     virtual OutsideLinks* Links() { return nullptr; }
+    virtual Clipboard* SystemClipboard() { return nullptr; }
 
     // Length in seconds of a sound clip, at pitch 1.
     virtual double AudioClipLength(const std::string& clip) const = 0;

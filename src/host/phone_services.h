@@ -46,4 +46,12 @@ class OutsideLinks {
     virtual void OpenURL(const std::string& address) = 0;
 };
 
+// The system clipboard; only text is ever put on it.
+class Clipboard {
+  public:
+    virtual ~Clipboard() = default;
+    virtual void SetText(const std::string& text) = 0;
+    virtual std::string Text() const = 0;
+};
+
 }  // namespace pw

@@ -47,6 +47,7 @@ class OnlineManager : public ServiceSingleton<OnlineManager>,
                       public SaveUploader {
   public:
     bool isInitialized() const { return isInitialized_; }
+    bool IsInitialized() const override { return isInitialized_; }
     Online::OnlineSdk* OnlineSdkRawObject() const { return onlineSdk_.get(); }
     std::string userId() const;
     std::string advertisingId() const;

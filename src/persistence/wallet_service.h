@@ -19,6 +19,8 @@ enum class VaultTransferType : std::int32_t {
 class WalletService : public ServiceLink<WalletService> {
   public:
     virtual ~WalletService() = default;
+    // The online manager has finished its start-up.
+    virtual bool IsInitialized() const { return false; }
     // The last known voucher amounts; -1 while unknown.
     virtual std::int32_t WalletAmount() const { return -1; }
     virtual std::int32_t VaultAmount() const { return -1; }

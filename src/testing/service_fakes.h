@@ -35,6 +35,8 @@ class RecordingTracking final : public TrackingService {
     std::vector<std::pair<std::string, std::int32_t>> wheelSpins;
     std::vector<std::int32_t> tiersUnlocked, faceAccepts, faceCancels, screenTimeMinutes;
 
+    std::string user;  // the confirmed user id
+    std::string userId() const override { return user; }
     void TrackCoins(double v, const std::string& source) override { coins.emplace_back(v, source); }
     void TrackDollars(double v) override { dollars.push_back(v); }
     void TrackPayoutCardReceived(std::int32_t i, std::int32_t c, const std::string& v) override {
@@ -101,6 +103,9 @@ class FakeWallet final : public WalletService {
     std::function<void(std::int32_t, std::function<void(bool)>, VaultTransferType)> transfer;
     std::vector<std::pair<std::int32_t, VaultTransferType>> transfers;  // every one asked for
 
+    bool initialized = false;
+
+    bool IsInitialized() const override { return initialized; }
     std::int32_t WalletAmount() const override { return wallet; }
     std::int32_t VaultAmount() const override { return vault; }
     void TransferToWallet(std::int32_t amount, std::function<void(bool)> done,

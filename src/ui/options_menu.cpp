@@ -1,5 +1,6 @@
 #include "ui/options_menu.h"
 
+#include "ui/game_ids.h"
 #include "ui/popup_factory.h"
 #include "ui/popup_layout.h"
 #include "ui/profile_window.h"
@@ -83,6 +84,9 @@ OptionsMenuBehavior& BuildOptionsMenu(HostObject& factoryObject) {
          [](OptionsMenuBehavior& m) { m.RedeemDollars(); });
     bind("TransactionsButton", "Transactions", -60,
          [](OptionsMenuBehavior& m) { m.ShowTransactions(); });
+
+    bind("IdsButton", "Your ids", -380,
+         [](OptionsMenuBehavior& m) { m.OpenSubmenu(kIdsSubmenuTemplate); });
 
     HostObject& version = root.loop().CreateObject("VersionText", &panel);
     version.rect().anchoredPosition = {0, -640};

@@ -112,6 +112,7 @@ class HeadlessHost : public HostPlatform {
     RecordedNotifications& notifications() { return notifications_; }
     RecordedStoreReview& storeReview() { return storeReview_; }
     RecordedOutsideLinks& links() { return links_; }
+    RecordedClipboard& clipboard() { return clipboard_; }
     // What the person does in the web views made from now on, and what every view loaded.
     void SetWebViewScript(WebViewScript script) { webViewScript_ = std::move(script); }
     const WebViewRecord& webViews() const { return *webViews_; }
@@ -147,6 +148,7 @@ class HeadlessHost : public HostPlatform {
     PhoneNotificationService* Notifications() override { return &notifications_; }
     StoreReviewService* StoreReview() override { return &storeReview_; }
     OutsideLinks* Links() override { return &links_; }
+    Clipboard* SystemClipboard() override { return &clipboard_; }
     std::unique_ptr<EmbeddedWebView> CreateWebView() override {
         return std::make_unique<HeadlessWebView>(webViewScript_, webViews_);
     }
@@ -179,6 +181,7 @@ class HeadlessHost : public HostPlatform {
     RecordedNotifications notifications_;
     RecordedStoreReview storeReview_;
     RecordedOutsideLinks links_;
+    RecordedClipboard clipboard_;
     WebViewScript webViewScript_;
     std::shared_ptr<WebViewRecord> webViews_ = std::make_shared<WebViewRecord>();
     bool quit_ = false;

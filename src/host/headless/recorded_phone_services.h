@@ -60,4 +60,14 @@ class RecordedOutsideLinks final : public OutsideLinks {
     std::vector<std::string> opened_;
 };
 
+// The clipboard on the headless host: it holds what was last copied.
+class RecordedClipboard final : public Clipboard {
+  public:
+    void SetText(const std::string& text) override { text_ = text; }
+    std::string Text() const override { return text_; }
+
+  private:
+    std::string text_;
+};
+
 }  // namespace pw
