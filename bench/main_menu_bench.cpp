@@ -17,6 +17,7 @@
 #include "host/headless/headless_host.h"
 #include "host/screen_space.h"
 #include "monetization/ads_manager.h"
+#include "persistence/basic_card_save_manager.h"
 #include "persistence/save_manager.h"
 #include "persistence/tracking_service.h"
 #include "ui/popup_factory.h"
@@ -86,6 +87,11 @@ void BM_MainMenuWheelSpinning(benchmark::State& state) {
             state.PauseTiming();
             // Confirm what the last spin opened, then spin again.
             pw::PopupFactory::instance()->CloseActivePopups();
+            // Cards topped up before the allowance runs out: an empty one hides the wheel
+            // for its cooldown, and the case would have nothing left to time.
+            if (auto* basic = pw::BasicCardSaveManager::instance(); basic->GetAvailable() < 5) {
+                basic->AddAvailable(40);
+            }
             game.host->RunFor(1.5);
             game.host->Click(wheel->spinButton->gameObject());
             game.host->RunUntil([wheel] { return wheel->spinInProgress(); }, 2);
