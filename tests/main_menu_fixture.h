@@ -13,6 +13,7 @@
 #include "persistence/save_manager.h"
 #include "testing/host_fixture.h"
 #include "ui/popup_factory.h"
+#include "ui/victory_popup_behaviour.h"
 #include "wheel/feature_button.h"
 #include "wheel/lucky_spinning_wheel.h"
 
@@ -43,6 +44,15 @@ class MainMenuFixture : public HostFixture {
         host().RunFor(2);
         canvas_ = loop().Find("Canvas");
         ASSERT_NE(canvas_, nullptr);
+    }
+    // The victory popup now open, if any.
+    static VictoryPopupBehaviour* OpenVictory() {
+        for (BasePopup* p : PopupFactory::instance()->activePopups()) {
+            if (auto* v = dynamic_cast<VictoryPopupBehaviour*>(p)) {
+                return v;
+            }
+        }
+        return nullptr;
     }
     // The feature bar's button that opens `screen`.
     HostObject* FeatureEntry(ScreenEnum screen) const {

@@ -62,14 +62,6 @@ class MainMenuInputTest : public testing::MainMenuFixture {
         }
         return out;
     }
-    VictoryPopupBehaviour* OpenVictory() const {
-        for (BasePopup* p : PopupFactory::instance()->activePopups()) {
-            if (auto* v = dynamic_cast<VictoryPopupBehaviour*>(p)) {
-                return v;
-            }
-        }
-        return nullptr;
-    }
 };
 
 TEST_F(MainMenuInputTest, EveryButtonOnTheWheelScreenCanBePressedUntilAWinCoversThem) {

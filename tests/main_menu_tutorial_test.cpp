@@ -46,14 +46,6 @@ class MainMenuTutorialTest : public testing::MainMenuFixture {
         out += ", popups " + std::to_string(PopupFactory::instance()->activePopups().size());
         return out;
     }
-    VictoryPopupBehaviour* OpenVictory() const {
-        for (BasePopup* p : PopupFactory::instance()->activePopups()) {
-            if (auto* v = dynamic_cast<VictoryPopupBehaviour*>(p)) {
-                return v;
-            }
-        }
-        return nullptr;
-    }
 };
 
 TEST_F(MainMenuTutorialTest, EachStepIsDoneByWhatItPointsAtAndOnlyThatCanBePressed) {
