@@ -281,7 +281,9 @@ async function main() {
   await page.screenshot({ path: join(out, 'slots_spun.png') });
 
   await confirmUntil('the slots reward confirmed', x => x.popups.length === 0 && !x.slots.spinning, 15000);
+  const cashOutStart = Date.now();
   await cashOut(page, state, until, operator, userId);
+  figures.cashOutMs = Date.now() - cashOutStart;
 
   assert.deepEqual(outside, [], 'the page fetched nothing from outside');
   s = await state();
