@@ -11,9 +11,11 @@
 #include <memory>
 
 #include "app/game_scenes.h"
+#include "app/main_menu_tutorial.h"
 #include "core/build_settings.h"
 #include "core/runtime_scene_manager.h"
 #include "host/headless/headless_host.h"
+#include "host/screen_space.h"
 #include "monetization/ads_manager.h"
 #include "persistence/save_manager.h"
 #include "persistence/tracking_service.h"
@@ -41,6 +43,9 @@ struct Game {
         o.cachePath = (dir / "cache").string();
         o.startUtc = *pw::DateTime::ParseIso8601("2026-12-23T08:00:00Z");
         pw::SaveManager::isOnline = false;
+        // The tutorial's overlay would hold the spin button after the first card; it is built
+        // and finished, as for a player who has seen it.
+        pw::app::SetMainMenuTutorialEnabled(false);
         pw::SaveManager::SetLocalCypher("bench pass phrase, not a secret");
         host = std::make_unique<pw::HeadlessHost>(o);
         auto& loop = host->loop();
@@ -83,7 +88,16 @@ void BM_MainMenuWheelSpinning(benchmark::State& state) {
             pw::PopupFactory::instance()->CloseActivePopups();
             game.host->RunFor(1.5);
             game.host->Click(wheel->spinButton->gameObject());
-            game.host->RunFrames(2);
+            game.host->RunUntil([wheel] { return wheel->spinInProgress(); }, 2);
+            if (!wheel->spinInProgress()) {
+                state.ResumeTiming();
+                pw::HostObject* under = pw::PointerReceiverAt(
+                    loop, pw::ScreenPosition(wheel->spinButton->gameObject()));
+                const std::string why = "the spin button did not start a spin (a tap lands on " +
+                                        (under != nullptr ? under->Path() : "nothing") + ")";
+                state.SkipWithError(why.c_str());
+                break;
+            }
             state.ResumeTiming();
         }
         loop.Step(1.0 / 60);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/game_scenes.h"
+#include "app/main_menu_tutorial.h"
 #include "core/runtime_scene_manager.h"
 #include "persistence/save_manager.h"
 #include "testing/host_fixture.h"
@@ -21,7 +22,10 @@ class MainMenuFixture : public HostFixture {
   protected:
     // Loads the startup scene, then the main menu once the services are ready, and waits until
     // the wheel and the popups are up and `alsoReady` holds.
+    // The new player's tutorial is off unless `tutorial_` says otherwise: its overlay covers
+    // everything but what it points at.
     void StartMainMenu(const std::string& cypher, const std::function<bool()>& alsoReady = {}) {
+        app::SetMainMenuTutorialEnabled(tutorial_);
         SaveManager::isOnline = false;
         SaveManager::SetLocalCypher(cypher);
         loop().RegisterScene(static_cast<int>(SceneIndex::Preloader), &app::BuildPreloader);
@@ -50,7 +54,13 @@ class MainMenuFixture : public HostFixture {
         return nullptr;
     }
 
+    void TearDown() override {
+        app::SetMainMenuTutorialEnabled(true);
+        HostFixture::TearDown();
+    }
+
     HostObject* canvas_ = nullptr;
+    bool tutorial_ = false;
 };
 
 }  // namespace pw::testing

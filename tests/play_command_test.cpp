@@ -296,8 +296,9 @@ TEST_F(PlayCommandTest, EveryAdOfferPrintsItsOutcomeAndAWatchedOneIsPaidAndCredi
     std::map<std::string, std::int32_t> vaults, adCount;
     for (const char* mode : {"watch", "skip", "nofill"}) {
         SCOPED_TRACE(mode);
+        // The tutorial's two spins are tapped through its cut-out, without the ad offer first.
         const Run run = Play({"--backend", server.url(), "--spins", "3", "--slots", "1", "--seed",
-                              "5", "--ads", mode},
+                              "5", "--ads", mode, "--no-tutorial"},
                              testing::SourceDir() / "Data", dir_.path() / mode);
         ASSERT_EQ(run.exitCode, 0) << run.err;
         const auto ads = run.Events("ad");
@@ -625,6 +626,106 @@ TEST_F(PlayCommandTest, HeaderLinesFollowTheCoinsAndEachPauseLeavesOneReminder) 
     // The second pause moved the reminder: two days after it, not after the first.
     EXPECT_NE(pauses[0]["reminders"][0]["fireTime"], pauses[1]["reminders"][0]["fireTime"]);
 }
+
+// A new player is walked through the tutorial by the player's taps; a run that stops in the middle
+// leaves the next step in the save, the next run goes on from there, and a finished tutorial
+// never comes back.
+TEST_F(PlayCommandTest, TheTutorialGoesOnWhereItStoppedAndNeverRepeats) {
+    const auto steps = [](const Run& run) {
+        std::vector<int> done;
+        for (const auto& line : run.Events("tutorial")) {
+            if (line.contains("step")) {
+                done.push_back(line["step"].get<int>());
+            }
+        }
+        return done;
+    };
+    const Run first = Play({"--offline", "--spins", "1", "--seed", "4"});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    // One spin reaches the victory popup's steps but not the next card.
+    EXPECT_EQ(steps(first), (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(first.Events("tutorial").front()["from"], 0);
+    EXPECT_EQ(first.Events("tutorial")[1]["tapped"], "SpinButton");
+    EXPECT_EQ(first.Events("spin").size(), 1u);
+    EXPECT_EQ(first.Events("end")[0]["save"]["ps"]["ts"], 5);
+
+    const Run second = Play({"--offline", "--spins", "2", "--seed", "4"});
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(second.Events("tutorial").front()["from"], 5);
+    EXPECT_EQ(steps(second), std::vector<int>{5});
+    EXPECT_EQ(second.Events("tutorial").back()["finished"], true);
+    EXPECT_EQ(second.Events("spin").size(), 2u);
+    EXPECT_EQ(second.Events("end")[0]["save"]["ps"]["ts"], 6);
+
+    const Run third = Play({"--offline", "--spins", "2", "--seed", "4"});
+    ASSERT_EQ(third.exitCode, 0) << third.err;
+    EXPECT_TRUE(third.Events("tutorial").empty());
+
+    // Switched off, a new player sees none and the save keeps the first step.
+    const Run off = Play({"--offline", "--spins", "2", "--no-tutorial"},
+                         testing::SourceDir() / "Data", dir_.path() / "other");
+    ASSERT_EQ(off.exitCode, 0) << off.err;
+    EXPECT_TRUE(off.Events("tutorial").empty());
+    EXPECT_EQ(off.Events("end")[0]["save"]["ps"]["ts"], 0);
+}
+
+// The rating prompt as a player meets it: after a level-up past the second tier the card
+// screen asks when it opens again, the player answers as --rate says, and what the game keeps
+// decides whether it asks again. Each save is one the game wrote before: the answers, the
+// tutorial done, coins a few dozen spins short of the next level.
+struct RatingCase {
+    const char* name;
+    const char* rateSave;  // the save's "RateSave" record
+    const char* answer;
+    bool asked;
+    bool rated, dontAsk;
+};
+
+class PlayRatingTest : public PlayCommandTest, public ::testing::WithParamInterface<RatingCase> {};
+
+TEST_P(PlayRatingTest, ThePromptFollowsWhatThePlayerAnsweredBefore) {
+    const RatingCase& c = GetParam();
+    // 2026-12-23T08:00:00Z, the run's start, in Unix seconds.
+    const std::string save = std::string(R"({"RateSave":)") + c.rateSave +
+                             R"(,"ps":{"ts":6},"basic":{"tier":1,"discovered":true},)"
+                             R"("iv":{"it":[{"currency":1,"value":2500.0}]}})";
+    const auto encoded = SaveFileCodec::Encode(save, kPassPhrase);
+    ASSERT_TRUE(encoded.ok());
+    fs::create_directories(dir_.path() / "save");
+    testing::WriteBytes(dir_.path() / "save" / "mdata.dat",
+                        std::string(encoded.bytes.begin(), encoded.bytes.end()));
+    const Run run = Play({"--offline", "--spins", "70", "--seed", "3", "--start",
+                          "2026-12-23T08:00:00Z", "--rate", c.answer});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_FALSE(run.Events("levelup").empty()) << "the save should reach the next level";
+    const auto rates = run.Events("rate");
+    ASSERT_EQ(rates.size(), c.asked ? 1u : 0u);
+    const auto kept = run.Events("end")[0]["save"]["RateSave"];
+    EXPECT_EQ(kept["hr"], c.rated);
+    EXPECT_EQ(kept["da"], c.dontAsk);
+    if (c.asked) {
+        EXPECT_EQ(rates[0]["answer"], c.answer);
+        EXPECT_EQ(rates[0]["rated"], c.rated);
+        EXPECT_EQ(rates[0]["reviewsAsked"], c.rated ? 1 : 0);
+        if (std::string(c.answer) == "later") {
+            // Asked again two days after this answer, not after the one before.
+            EXPECT_GT(kept["ls"].get<std::int64_t>(), 1798012800);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, PlayRatingTest,
+    ::testing::Values(
+        RatingCase{"LaterThreeDaysAgoAsksAndLaterAgainMovesIt", R"({"ls":1797753600})", "later",
+                   true, false, false},
+        RatingCase{"FiveStarsRateInTheStore", R"({"ls":1797753600})", "yes", true, true, true},
+        RatingCase{"DontAskEndsIt", R"({"ls":1797753600})", "no", true, false, true},
+        RatingCase{"AfterARatingNeverAgain", R"({"hr":true,"da":true,"ls":1797753600})", "yes",
+                   false, true, true},
+        RatingCase{"LaterAnHourAgoWaitsTwoDays", R"({"ls":1798009200})", "yes", false, false,
+                   false}),
+    [](const ::testing::TestParamInfo<RatingCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PlayCommandTest, OnboardingWalksItsThreeStepsOnceAndThenOpensTheOfferwall) {
     testing::BackendProcess keys((dir_.path() / "keys.db").string(), "com.prizewheel.game");

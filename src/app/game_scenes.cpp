@@ -1,6 +1,7 @@
 #include "app/game_scenes.h"
 
 #include "analytics/tracking_manager.h"
+#include "app/main_menu_tutorial.h"
 #include "app/splash_screen.h"
 #include "cards/cards_screen.h"
 #include "cards/rate_manager.h"
@@ -34,6 +35,7 @@
 #include "ui/local_notifications_manager.h"
 #include "ui/menu_header_layout.h"
 #include "ui/popup_factory.h"
+#include "ui/profile_window.h"
 #include "ui/redeem_popups.h"
 #include "ui/runtime_values.h"
 #include "ui/screen_window.h"
@@ -101,13 +103,14 @@ void BuildMainMenu(FrameLoop& loop) {
     canvasObject.AddComponent<MainMenuAdController>();
 
     // Under the windows, so no screen's button is covered by it.
-    BuildMenuHeader(canvasObject);
+    const MenuHeaderParts header = BuildMenuHeader(canvasObject);
     HostObject& windows = loop.CreateObject("Windows", &canvasObject);
     windows.rect().sizeDelta = loop.screenSize();
     HostObject& reset = loop.CreateObject("ResetTransform", &windows);
     std::vector<ComponentRef<ScreenWindow>> screenWindows;
     HostObject* cardsPanel = nullptr;
     LuckySlotsMachine* slotsMachine = nullptr;
+    SpinningWheel* wheel = nullptr;
     for (int i = static_cast<int>(ScreenEnum::Cards); i < static_cast<int>(ScreenEnum::MaxFeatures);
          ++i) {
         const auto screen = static_cast<ScreenEnum>(i);
@@ -122,7 +125,7 @@ void BuildMainMenu(FrameLoop& loop) {
             BuildCardsScreen(loop, panel);
             WheelLayout layout;
             layout.featureBar = false;  // the bar stays on screen whichever window is open
-            BuildWheelScreen(loop, panel, layout);
+            wheel = BuildWheelScreen(loop, panel, layout).wheel;
             cardsPanel = &panel;
         } else if (screen == ScreenEnum::LuckySlots) {
             slotsMachine = BuildSlotsScreen(loop, panel).machine;
@@ -152,8 +155,12 @@ void BuildMainMenu(FrameLoop& loop) {
 
     RegisterCardsPopupTemplates();
     RegisterSettingsSubmenuTemplate();
+    RegisterProfileSubmenuTemplate();
     RegisterRedeemSubmenuTemplates();
-    PlaceAdJoePermissionsPopup(BuildPopupFactory(loop, canvasObject));
+    PopupFactory& popups = BuildPopupFactory(loop, canvasObject);
+    PlaceAdJoePermissionsPopup(popups);
+    // Last, so it lies over everything, the popups too.
+    BuildMainMenuTutorial(canvasObject, {wheel, header.header, header.coins, &popups});
 }
 
 void RegisterGameScenes(FrameLoop& loop) {

@@ -9,12 +9,16 @@
 #include <utility>
 
 #include "app/game_scenes.h"
+#include "app/main_menu_tutorial.h"
 #include "app/session_setup.h"
 #include "app/shell_report.h"
+#include "app/tutorial_follower.h"
 #include "cards/feature_played_result.h"
 #include "cards/levelup_popup_behaviour.h"
 #include "cards/prize_card_visual_item.h"
 #include "cards/prize_progress.h"
+#include "cards/rate_manager.h"
+#include "cards/rate_popup.h"
 #include "cards/victory_popup_double_behaviour.h"
 #include "core/global_callbacks.h"
 #include "core/runtime_scene_manager.h"
@@ -38,12 +42,14 @@
 #include "persistence/lucky_slots_save_manager.h"
 #include "persistence/player_profile_manager.h"
 #include "persistence/prize_card_save_manager.h"
+#include "persistence/rate_save.h"
 #include "persistence/save_manager.h"
 #include "persistence/tracking_service.h"
 #include "slots/lucky_slots_machine.h"
 #include "ui/generic_popup_behavior.h"
 #include "ui/popup_factory.h"
 #include "ui/super_win.h"
+#include "ui/tutorial_manager.h"
 #include "ui/victory_popup_behaviour.h"
 #include "wheel/feature_button.h"
 #include "wheel/lucky_spinning_wheel.h"
@@ -133,7 +139,11 @@ class PlayReporter : public Component {
               {"coins", Coins()},
               {"time", TimerUtility::CurrentTime().ToIso8601Short()}});
     }
-    void OnLevelup() { Emit({{"event", "levelup"}, {"tier", Tier()}, {"coins", Coins()}}); }
+    void OnLevelup() {
+        ++levelups;
+        Emit({{"event", "levelup"}, {"tier", Tier()}, {"coins", Coins()}});
+    }
+    int levelups = 0;
     void OnOutOfCards() {
         auto* basic = BasicCardSaveManager::instance();
         const DateTime end(basic != nullptr ? basic->GetRefreshTimeInTicks() : 0);
@@ -353,6 +363,9 @@ bool HeadlessPlayer::Start(std::string* why) {
     }
     BuildSettings::SetCurrent(settings_);
     SaveManager::isOnline = !options_.offline;
+    // The onboarding walk starts right after the splash, where the tutorial's overlay would
+    // cover its buttons: that run plays without the tutorial.
+    SetMainMenuTutorialEnabled(options_.tutorial && !options_.onboarding);
     host_ = std::make_unique<HeadlessHost>(ho);
     if (!options_.ads.empty()) {
         SdkScenario::Ads ads;
@@ -397,6 +410,8 @@ bool HeadlessPlayer::Start(std::string* why) {
     reporter_->NotePrizes();
     reporter_->Listen(*PopupFactory::instance());
     StartShellReports();
+    tutorial_ = std::make_unique<TutorialFollower>(*host_);
+    tutorial_->Report();
     if (SaveManager::isOnline && options_.onboarding) {
         return WalkOnboarding(why);
     }
@@ -495,6 +510,9 @@ void HeadlessPlayer::PauseIfDue() {
     while (PauseDue()) {
         ++pausesDone_;
         PauseAndReport(*host_, options_.pauseFor);
+        if (tutorial_) {
+            tutorial_->Resume();
+        }
     }
 }
 
@@ -511,6 +529,9 @@ bool HeadlessPlayer::ConfirmOpenPopup() {
         BasePopup* popup = *it;
         if (popup->hiding() || !popup->gameObject().activeInHierarchy()) {
             continue;
+        }
+        if (dynamic_cast<RatePopup*>(popup) != nullptr) {
+            return AnswerRating(*popup);
         }
         Button* button = nullptr;
         auto* twice = dynamic_cast<VictoryPopupDoubleBehaviour*>(popup);
@@ -539,6 +560,36 @@ bool HeadlessPlayer::ConfirmOpenPopup() {
         }
     }
     return false;
+}
+
+// Five stars and "Rate" for yes, "Don't ask" for no, "Later" otherwise; one `rate` line with
+// what the game kept of the answer.
+bool HeadlessPlayer::AnswerRating(BasePopup& popup) {
+    HostObject& root = popup.gameObject();
+    HostObject* star = root.Find("Star5");
+    const char* buttonName = options_.rate == "yes"  ? "RateButton"
+                             : options_.rate == "no" ? "DontAskButton"
+                                                     : "LaterButton";
+    HostObject* answer = root.Find(buttonName);
+    if (answer == nullptr || !host_->CanPress(*answer) ||
+        (options_.rate == "yes" && (star == nullptr || !host_->CanPress(*star)))) {
+        return false;
+    }
+    if (options_.rate == "yes") {
+        host_->Click(*star);
+        host_->RunFrames(1);
+    }
+    const ComponentRef<BasePopup> shown(&popup);
+    host_->Click(*answer);
+    host_->RunUntil([&shown] { return !shown || !shown->gameObject().activeSelf(); }, 30);
+    host_->RunFrames(1);
+    RateSave* save = RateManager::Save();
+    Emit({{"event", "rate"},
+          {"answer", options_.rate.empty() ? "later" : options_.rate},
+          {"rated", save != nullptr && save->userHasRated},
+          {"dontAsk", save != nullptr && save->userDontAsk},
+          {"reviewsAsked", host_->storeReview().launches()}});
+    return true;
 }
 
 bool HeadlessPlayer::AcceptAdOffer(HostObject& button, const AdSpinPaid& spun) {
@@ -597,6 +648,46 @@ std::string HeadlessPlayer::Describe() const {
     return out;
 }
 
+bool HeadlessPlayer::TutorialPlaying() const {
+    auto* manager = TutorialManager::instance();
+    return manager != nullptr && manager->IsPlaying();
+}
+
+bool HeadlessPlayer::FollowTutorial(bool mayPlay, bool* stuck) {
+    *stuck = false;
+    if (!tutorial_) {
+        return false;
+    }
+    tutorial_->Report();
+    if (!tutorial_->Holds()) {
+        return false;
+    }
+    // A step waits at most for a spin, a popup or a tap; minutes mean it cannot go on.
+    if (tutorial_->heldFor() > 600) {
+        *stuck = true;
+        return false;
+    }
+    const bool tapsSpin = [&] {
+        auto* manager = TutorialManager::instance();
+        TutorialItem* item = manager != nullptr ? manager->currentItem() : nullptr;
+        SpinningWheel* wheel = Wheel();
+        if (item == nullptr || wheel == nullptr || !wheel->spinButton) {
+            return false;
+        }
+        for (const auto& point : item->focus()) {
+            if (point && point->gameObject().parent() == &wheel->spinButton->gameObject()) {
+                return true;
+            }
+        }
+        return false;
+    }();
+    if ((tapsSpin && !mayPlay) || !tutorial_->Act()) {
+        host_->RunFor(0.1);
+    }
+    tutorial_->Report();
+    return true;
+}
+
 bool HeadlessPlayer::WheelCanSpin() const {
     SpinningWheel* wheel = Wheel();
     // Only what a player sees: a shown, idle wheel, cards left and a button to press that no
@@ -641,6 +732,9 @@ bool HeadlessPlayer::WaitForCards() {
         host_->RunUntil([&] { return back() || PauseDue(); }, until - host_->now());
         PauseIfDue();
     }
+    if (tutorial_) {
+        tutorial_->Resume();
+    }
     return true;
 }
 
@@ -648,9 +742,19 @@ bool HeadlessPlayer::Play(std::string* why) {
     const int target = options_.spins;
     int idle = 0;
     bool claimDue = false;
+    int visitedAfter = 0;
     while (reporter_->spins < target && !host_->quit()) {
         PauseIfDue();
         const int before = reporter_->spins;
+        bool stuck = false;
+        if (FollowTutorial(true, &stuck)) {
+            idle = 0;
+            continue;
+        }
+        if (stuck) {
+            *why = "the tutorial stopped moving (" + Describe() + ")";
+            return false;
+        }
         if (ConfirmOpenPopup()) {
             idle = 0;
             continue;
@@ -675,6 +779,14 @@ bool HeadlessPlayer::Play(std::string* why) {
                 continue;
             }
         }
+        // After a level-up a player who answers the rating prompt looks at the prizes and comes
+        // back, which is when the card screen asks.
+        if (visitedAfter < reporter_->levelups && !options_.rate.empty() && WheelCanSpin() &&
+            !SpinningWheel::IsAutoSpin()) {
+            visitedAfter = reporter_->levelups;
+            VisitPrizesAndComeBack();
+            continue;
+        }
         // Claims wait for a calm wheel: no spin, no auto-spin, no popup over it.
         if (claimDue && WheelCanSpin() && !SpinningWheel::IsAutoSpin()) {
             claimDue = false;
@@ -693,7 +805,7 @@ bool HeadlessPlayer::Play(std::string* why) {
         }
         if (WheelCanSpin() && (!options_.autoSpin || !SpinningWheel::IsAutoSpin())) {
             // Auto-spin is held on only while more than one spin is still to be played.
-            if (options_.autoSpin && before + 1 < target) {
+            if (options_.autoSpin && before + 1 < target && !TutorialPlaying()) {
                 HoldSpin();
             } else {
                 TapSpin();
@@ -713,17 +825,38 @@ bool HeadlessPlayer::Play(std::string* why) {
     }
     // Let the last play settle (its popup, a level-up) as a player would; auto-spin is off.
     for (int i = 0; i < 40; ++i) {
-        if (!ConfirmOpenPopup()) {
+        bool stuck = false;
+        if (!FollowTutorial(false, &stuck) && !ConfirmOpenPopup()) {
             host_->RunFor(0.5);
         }
     }
     if (claimDue) {
         ClaimPrizes();  // what the last spin brought is claimed too
     }
+    if (tutorial_) {
+        tutorial_->Report();
+    }
     if (!options_.ads.empty() && !WatchBonusMeter(why)) {
         return false;
     }
     return PlaySlots(why);
+}
+
+// Opens the prize strip with its bar button, then the wheel's screen again.
+void HeadlessPlayer::VisitPrizesAndComeBack() {
+    HostObject* canvas = host_->loop().Find("Canvas");
+    if (canvas == nullptr) {
+        return;
+    }
+    for (const ScreenEnum screen : {ScreenEnum::Payouts, ScreenEnum::Cards}) {
+        for (FeatureButton* button : canvas->GetComponentsInChildren<FeatureButton>()) {
+            if (button->index == screen &&
+                ConfirmPopupsUntil([&] { return host_->CanPress(button->gameObject()); }, 30)) {
+                host_->Click(button->gameObject());
+                host_->RunFor(1);
+            }
+        }
+    }
 }
 
 bool HeadlessPlayer::WheelAdSpinOffered() const {

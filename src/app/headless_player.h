@@ -14,6 +14,7 @@
 #include "host/headless/headless_host.h"
 
 namespace pw {
+class BasePopup;
 class LuckySlotsMachine;
 class PrizeCardVisualItem;
 }  // namespace pw
@@ -47,6 +48,12 @@ struct PlayOptions {
     std::string serverBinary = PW_SERVER_BINARY;
     // The event name of a card play's line: a spin of the wheel, or a scratched card.
     std::string playEvent = "spin";
+    // A new player is shown the tutorial, and the player follows it.
+    bool tutorial = true;
+    // What the player answers the rating prompt: "yes" (five stars, then rate), "no" (don't
+    // ask again) or "later". Given, the player also opens the prize strip after each level-up
+    // and comes back, when the card screen asks; "" answers "later" without the visits.
+    std::string rate;
     // Online: claims every prize card the wallet covers, with the identity check answering
     // `verification` and the PayPal login answered with `paypal` (approve, decline, close).
     bool claim = false;
@@ -60,6 +67,7 @@ struct PlayOptions {
 
 class PlayReporter;
 class OnlineReporter;
+class TutorialFollower;
 
 // Runs the game scenes on a headless host and plays them like a player: presses the spin
 // button (or holds it for auto-spin), confirms popups, waits out the out-of-cards cooldown.
@@ -82,6 +90,9 @@ class HeadlessPlayer {
 
     // Presses the ok (or close) button of the newest fully shown popup; false when none is.
     bool ConfirmOpenPopup();
+    // Answers the rating prompt as the options say; false while its buttons cannot be pressed.
+    bool AnswerRating(BasePopup& popup);
+    void VisitPrizesAndComeBack();
     // What an ad spin paid: the spin's rewards once it has finished, nothing while it runs.
     using AdSpinPaid = std::function<std::optional<std::vector<CurrencyValue>>()>;
     // Presses an offer's button, waits until its ad has ended (and, for an ad that pays a
@@ -122,6 +133,10 @@ class HeadlessPlayer {
     void StartShellReports();
     bool PauseDue() const;
     void PauseIfDue();
+    // Does what the tutorial asks while it holds the screen; true when it did (or waited for
+    // it). `mayPlay`: a tap that plays a card is allowed. False in `stuck` when it stopped.
+    bool FollowTutorial(bool mayPlay, bool* stuck);
+    bool TutorialPlaying() const;
     bool StartOnline(std::string* why);
     bool VisitOfferwall(std::string* why);
     nlohmann::ordered_json BackendTotals();
@@ -131,6 +146,7 @@ class HeadlessPlayer {
     std::unique_ptr<HeadlessHost> host_;
     std::unique_ptr<PlayReporter> reporter_;
     OnlineReporter* onlineReporter_ = nullptr;
+    std::unique_ptr<TutorialFollower> tutorial_;
     int slotsPlayed_ = 0;
     int wheelAdOfferedAt_ = -1;  // the spin count at which the wheel's ad spin was last taken
     static constexpr double kSecondsBetweenAds = 3;

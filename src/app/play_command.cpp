@@ -119,6 +119,9 @@ void AddPlayCommand(CLI::App& root) {
         ->capture_default_str()
         ->check(WholeNumber(0, kMost));
     cmd->add_flag("--auto", opt->autoSpin, "Hold the spin button to switch auto-spin on");
+    cmd->add_flag("--no-tutorial{false}", opt->tutorial,
+                  "Switch the first session's tutorial off (a new player is shown it and the "
+                  "player follows it)");
     cmd->add_flag("--leave-on-cooldown", opt->leaveOnCooldown,
                   "Stop when the cards run out instead of waiting for them to come back");
     cmd->add_option("--ads", opt->ads,
@@ -126,6 +129,12 @@ void AddPlayCommand(CLI::App& root) {
                     "end, close it early, or meet no fill")
         ->type_name("watch|skip|nofill")
         ->check(CLI::IsMember({"watch", "skip", "nofill"}));
+    cmd->add_option("--rate", opt->rate,
+                    "What to answer the rating prompt: five stars and rate, don't ask again, or "
+                    "later; the player then also looks at the prizes after each level-up, when "
+                    "the game asks (without it, a prompt that comes is answered later)")
+        ->type_name("yes|no|later")
+        ->check(CLI::IsMember({"yes", "no", "later"}));
     cmd->add_option("--pause-at", opt->pauseAt,
                     "Send the game to the background at these virtual seconds from the start")
         ->type_name("SECONDS");

@@ -19,6 +19,7 @@
 #include "cards/tier_levelup.h"
 #include "cards/victory_popup_adjoe_behaviour.h"
 #include "cards/victory_popup_double_behaviour.h"
+#include "ui/options_menu.h"
 #include "ui/popup_factory.h"
 #include "ui/popup_layout.h"
 #include "ui/victory_popup_behaviour.h"
@@ -358,6 +359,7 @@ PopupFactory& BuildPopupFactory(FrameLoop& loop, HostObject& canvas) {
     auto victories = BuildVictoryPopups(factoryObject);
     auto& factory = factoryObject.AddComponent<PopupFactory>();
     factory.allVictoryRefs = std::move(victories);
+    factory.OptionsMenuRef = &BuildOptionsMenu(factoryObject);
     factoryObject.SetActive(true);
     return factory;
 }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "cards/ui_need_logic.h"
+
 #include "cards/rewarded_ads.h"
 #include "host/tween.h"
 
@@ -12,8 +14,8 @@ void PrizeProgress::Start() {
 }
 
 FrameRoutine PrizeProgress::StartWhenReady() {
-    // The meter reads nothing of the game's state: one frame lets the layout settle.
-    co_await NextFrame{};
+    // The meter reads nothing of the game's state: its gate, or one frame for the layout.
+    co_await UiNeedLogic::Wait(*this);
     for (std::size_t i = 0; i < positions.size(); ++i) {
         if (Label* label = positions[i].percentText.get()) {
             label->text = i == 0 ? "0%" : "+" + std::to_string(5 * i) + "%";

@@ -7,16 +7,14 @@
 #include "host/routine.h"
 #include "host/widgets.h"
 #include "ui/base_popup.h"
+#include "ui/display_widgets.h"
 
 namespace pw {
 
 // The row of five stars: a tap on a star fills it and the ones left of it, and its release
 // reports the count.
-class RateUIStars : public Component {
+class RateUIStars : public UIMultiFill {
   public:
-    std::vector<ComponentRef<Image>> fillImages;
-    std::int32_t globalFillAmount = 0;
-
     static inline GenericVoidDelegate<std::int32_t> OnStarRating;
 
     void Fill(std::int32_t stars);

@@ -43,6 +43,14 @@ class PointerTarget {
     virtual void OnPointerClick() {}
 };
 
+// Lets a component that takes presses turn some of them away by their point, as an overlay
+// with a cut-out lets the presses in the cut-out through to what lies below.
+class RaycastFilter {
+  public:
+    virtual ~RaycastFilter() = default;
+    virtual bool IsRaycastLocationValid(Vec2 screen) const = 0;
+};
+
 // Steps every component and routine once per frame, on the main thread, in a fixed order:
 // clocks, input, Start, Update, posted completions, routine waits (next frame, game time, real
 // time, conditions), end-of-frame waits, scene load, release of destroyed objects.

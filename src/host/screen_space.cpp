@@ -92,6 +92,18 @@ bool HandlesPointers(const HostObject& object) {
     return false;
 }
 
+// A filter on the object may turn a press at this point away.
+bool AcceptsPressAt(const HostObject& object, Vec2 screen) {
+    for (const auto& c : object.components()) {
+        if (const auto* filter = dynamic_cast<const RaycastFilter*>(c.get());
+            filter != nullptr && c->isActiveAndEnabled() &&
+            !filter->IsRaycastLocationValid(screen)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Depth first in drawing order, so the last object found under the point is the topmost.
 void FindTopmost(const HostObject& object, const ScreenRect& parent, Vec2 screen,
                  const HostObject*& topmost) {
@@ -99,7 +111,7 @@ void FindTopmost(const HostObject& object, const ScreenRect& parent, Vec2 screen
         return;
     }
     const ScreenRect rect = ChildRect(parent, object.rect());
-    if (TakesPresses(object, rect, screen)) {
+    if (TakesPresses(object, rect, screen) && AcceptsPressAt(object, screen)) {
         topmost = &object;
     }
     for (const auto& child : object.children()) {

@@ -75,7 +75,18 @@ MenuHeaderParts BuildMenuHeader(HostObject& canvas) {
     vouchers.currencyText = &PopupLayout::Text(voucherObject, "Amount", "", {0, 0}, {300, 50}, 36);
     parts.vouchers = &vouchers;
 
-    // The settings button comes with the options menu it opens.
+    HostObject& settings = loop.CreateObject("SettingsButton", &root);
+    settings.rect().anchoredPosition = {440, 40};
+    settings.rect().sizeDelta = {110, 110};
+    settings.AddComponent<Image>().sprite = "settings";
+    auto& settingsButton = settings.AddComponent<Button>();
+    header.settingsButton = &settingsButton;
+    const ComponentRef<MenuHeader> ref(&header);
+    settingsButton.onClick.AddListener([ref] {
+        if (MenuHeader* h = ref.get()) {
+            h->ShowOptionsMenu();
+        }
+    });
 
     root.SetActive(true);
     return parts;
