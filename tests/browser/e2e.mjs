@@ -1,7 +1,9 @@
 // End-to-end run of `prizewheel serve` in Debian's chromium, driven by Playwright: the online
 // start-up against the reference backend serve starts itself (the splash's bar filling), the
 // main menu drawn, a spin tapped and its reward checked against the game's own state, auto-spin
-// held on, the victory popup confirmed, the out-of-cards countdown, the slots spun; then, on a
+// held on, the victory popup confirmed, the out-of-cards countdown, the slots spun, the wallet
+// (offerwall playtime booked through the operator API) cashed out with the PayPal login approved
+// in the page's frame and the payout listed on the status screen; then, on a
 // second, offline game, a card scratched open with the mouse. Screenshots and the scene-stream
 // figures go to the output folder.
 //
@@ -54,7 +56,11 @@ async function main() {
   const common = ['--save-dir', saveDir, '--data', join(src, 'Data'), '--settings', settings];
   // Most of the day's cards are played on virtual time first, online against a backend of its
   // own (kept in the save folder), so the countdown comes soon.
-  execFileSync(exe, ['play', '--spins', '37', ...common], { stdio: ['ignore', 'ignore', 'inherit'] });
+  const played = execFileSync(exe, ['play', '--spins', '37', ...common],
+                              { stdio: ['ignore', 'pipe', 'inherit'], encoding: 'utf8' });
+  const userId = played.split('\n').filter(l => l.startsWith('{')).map(l => JSON.parse(l))
+    .find(e => e.event === 'end').userId;
+  assert.ok(userId, 'play named its player');
 
   const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync'];
@@ -92,6 +98,10 @@ async function main() {
   const address = started.address;
   assert.match(started.backend, /^http:\/\/127\.0\.0\.1:\d+$/, 'serve started its own backend');
   figures.serveToAddressMs = started.at - spawnedAt;
+  // A dollar's worth of offerwall playtime, booked as the provider's server books it; the
+  // game's own offerwall pass acknowledges it and moves it into the wallet.
+  const operator = operatorApi(started.backend, JSON.parse(readFileSync(settings, 'utf8')).serverAdminToken);
+  await operator('POST', `/users/${userId}/playtime`, { amount: PAYOUT_UNITS });
   const base = new URL(address);
   const token = base.searchParams.get('token');
   const api = async path => {
@@ -147,6 +157,14 @@ async function main() {
   // The game's own side of it: from its loop's start to the main menu up.
   figures.loopStartToMainMenuShownMs = Math.round(s.menuShownAtSeconds * 1000);
   assert.ok(s.available >= 2, 'cards left for the run: ' + s.available);
+  // The booked playtime reaches the wallet before the screen is measured idle.
+  await until('the playtime in the wallet', x => x.online && x.online.wallet >= PAYOUT_UNITS, 60000);
+  await until('the offerwall reward popup', x => x.popups.some(p => p.name === 'VictoryPopupAdjoe'), 15000);
+  const earned = page.locator('[data-name="OkButton"][data-button="on"]:visible').last();
+  await earned.waitFor({ state: 'visible', timeout: 5000 });
+  await page.waitForTimeout(900);  // its buttons unlock after the show
+  await earned.click();
+  s = await until('the reward popup to close', settled, 15000);
   await sleep(1500);  // the screen's show animations end
   await page.screenshot({ path: join(out, 'main_menu.png') });
 
@@ -155,7 +173,7 @@ async function main() {
   await sleep(2000);
   let after = await api('/stats');
   figures.idleBytesPerSecond = (after.streamBytes - before.streamBytes) / 2;
-  assert.equal(figures.idleBytesPerSecond, 0, 'an idle screen sends nothing');
+  assert.equal(figures.idleBytesPerSecond, 0, 'an idle screen sends nothing: ' + JSON.stringify(await state()));
 
   // A tap on spin turns the wheel; the reward shown is the reward paid.
   const coins0 = s.coins, spins0 = s.spins;
@@ -262,6 +280,11 @@ async function main() {
   await page.waitForTimeout(800);
   await page.screenshot({ path: join(out, 'slots_spun.png') });
 
+  await confirmUntil('the slots reward confirmed', x => x.popups.length === 0 && !x.slots.spinning, 15000);
+  const cashOutStart = Date.now();
+  await cashOut(page, state, until, operator, userId);
+  figures.cashOutMs = Date.now() - cashOutStart;
+
   assert.deepEqual(outside, [], 'the page fetched nothing from outside');
   s = await state();
   assert.ok(s.online && s.online.initialized, 'the game played online: ' + JSON.stringify(s.online));
@@ -270,6 +293,72 @@ async function main() {
   await scratchACard(page);
   writeFileSync(join(out, 'figures.json'), JSON.stringify(figures, null, 2) + '\n');
   console.log(JSON.stringify(figures));
+}
+
+// The smallest payout option's price.
+const PAYOUT_UNITS = 10000;
+
+function operatorApi(backend, adminToken) {
+  return async (method, path, body) => {
+    const res = await fetch(backend + '/admin/v1' + path, {
+      method, body: body ? JSON.stringify(body) : undefined,
+      headers: { Authorization: 'Bearer ' + adminToken, 'Content-Type': 'application/json' },
+    });
+    assert.equal(res.status, 200, method + ' ' + path);
+    return res.json();
+  };
+}
+
+// The wallet cashed out from the status screen: the option entry tapped, the PayPal login
+// approved inside the page's frame, the payout listed on the screen and booked once.
+async function cashOut(page, state, until, operator, userId) {
+  await page.locator('[data-name="FeatureButtonStatus"]').click();
+  await until('the status screen', x => x.screen === 3, 10000);
+  const entry = page.locator('[data-name="Options"] [data-name="Option0"]');
+  await entry.waitFor({ state: 'visible', timeout: 15000 });
+  await page.waitForFunction(() => /10000/.test(document.querySelector(
+    '[data-name="Options"] [data-name="Option0"]').textContent), null, { timeout: 15000 });
+  await page.waitForTimeout(600);
+  await entry.click();
+  const frame = page.frameLocator('.webview iframe');
+  const approve = frame.locator('#approve');
+  await approve.waitFor({ state: 'visible', timeout: 20000 });
+  await page.screenshot({ path: join(out, 'paypal_login.png') });
+  await approve.click();
+  await page.locator('.webview iframe').waitFor({ state: 'hidden', timeout: 20000 });
+  await until('the wallet paid out', x => x.online.wallet < PAYOUT_UNITS, 20000);
+  // The list is fetched when the screen opens, and the backend may book the request a moment
+  // after the wallet went down: back to the wheel and the status screen again, as a player would.
+  const reopen = async () => {
+    await page.locator('[data-name="FeatureButtonWheel"]').click();
+    await until('the wheel', x => x.screen === 1, 10000);
+    await page.locator('[data-name="FeatureButtonStatus"]').click();
+    await until('the status screen again', x => x.screen === 3, 10000);
+  };
+  await reopen();
+  const end = Date.now() + 30000;
+  for (let tries = 1; ; ++tries) {
+    const ok = page.locator('[data-name="OkButton"][data-button="on"]:visible').last();
+    if (await ok.count() > 0) await ok.click().catch(() => {});
+    const rows = await page.evaluate(() => [...document.querySelectorAll('[data-name="PayoutStatus"]')]
+      .filter(e => e.offsetParent !== null).map(e => e.textContent));
+    if (rows.length > 0) {
+      assert.equal(rows.length, 1, 'one payout listed: ' + JSON.stringify(rows));
+      assert.match(rows[0], /\$ 1\.00.*Status - /s, rows[0]);
+      break;
+    }
+    if (Date.now() > end) throw new Error('no payout listed: ' + JSON.stringify(await state()));
+    await sleep(250);
+    if (tries % 20 === 0) await reopen();
+  }
+  await page.waitForTimeout(600);
+  await page.screenshot({ path: join(out, 'payout_status.png') });
+  const user = await operator('GET', `/users/${userId}`);
+  assert.equal(user.payouts.length, 1, 'one payout on the ledger: ' + JSON.stringify(user.payouts));
+  assert.equal(user.paypalAuthorized, true, 'the login approved in the frame reached the backend');
+  const s = await state();
+  assert.ok(s.online.wallet < PAYOUT_UNITS, 'the wallet paid for it: ' + s.online.wallet);
+  assert.ok((await operator('GET', '/totals')).balanced, 'the ledger balances');
 }
 
 let pageOrigin = '';
