@@ -189,6 +189,29 @@ TEST_F(SimulateCommandTest, ABadProfileOrOutputFolderStopsBeforeAnyonePlays) {
     EXPECT_EQ(server.Admin("GET", "/totals")["users"], 0);
 }
 
+TEST_F(SimulateCommandTest, AFolderGivenAsProfileOrTablesWithoutTablesGetsItsMessage) {
+    testing::BackendProcess server((dir_.path() / "d.db").string(), "com.prizewheel.game");
+    ASSERT_TRUE(server.running()) << server.error();
+    const fs::path kept = profile_;
+    profile_ = dir_.path();
+    const auto folder = Simulate(server, dir_.path() / "d");
+    EXPECT_EQ(folder.exitCode, 1) << folder.err;
+    EXPECT_NE(folder.err.find("is not a file"), std::string::npos) << folder.err;
+
+    profile_ = kept;
+    testing::WriteBytes(profile_, R"({"kinds": [{"name": "x"}]})");
+    std::vector<std::string> argv{exe_,         "simulate",
+                                  "--backend",  server.url(),
+                                  "--settings", server.settingsPath(),
+                                  "--data",     (dir_.path() / "no-tables").string(),
+                                  "--profile",  profile_.string(),
+                                  "-o",         (dir_.path() / "e").string()};
+    const auto tables = testing::RunProcess(argv);
+    EXPECT_EQ(tables.exitCode, 1) << tables.err;
+    EXPECT_NE(tables.err.find("--data:"), std::string::npos) << tables.err;
+    EXPECT_EQ(server.Admin("GET", "/totals")["users"], 0);
+}
+
 // A database of its own on the PostgreSQL cluster named by PW_TEST_PG_URL, dropped at the end.
 class PostgresDatabase {
   public:

@@ -34,6 +34,7 @@
 
 #include "app/command_line.h"
 #include "app/commands.h"
+#include "app/session_setup.h"
 #include "app/simulation.h"
 #include "host/date_time.h"
 
@@ -281,6 +282,10 @@ void Simulation::PrepareOutput() {
 void Simulation::LoadProfile() {
     std::string text = kDefaultProfile;
     if (!opt_.profile.empty()) {
+        std::error_code ec;
+        if (!fs::is_regular_file(opt_.profile, ec)) {
+            Fail("--profile: " + opt_.profile + " is not a file");
+        }
         std::ifstream in(opt_.profile);
         if (!in) {
             Fail("--profile: cannot read " + opt_.profile);
@@ -782,6 +787,9 @@ int Simulation::Run() {
     }
     start_ = start->Date();
     LoadProfile();
+    if (const std::string problem = TablesFolderProblem(opt_.dataDir); !problem.empty()) {
+        Fail("--data: " + problem);
+    }
     PrepareOutput();
     opt_.dataDir = fs::absolute(opt_.dataDir).string();
     opt_.settingsPath = fs::absolute(opt_.settingsPath).string();
