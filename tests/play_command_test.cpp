@@ -515,6 +515,49 @@ TEST_F(PlayCommandTest, RefusesWhatItCannotPlay) {
     EXPECT_EQ(badStart.exitCode, 1);
 }
 
+// The simulator's workers play one session after another in one process; each session must
+// print exactly what the same session as a program of its own prints.
+TEST_F(PlayCommandTest, AWorkerPlaysEachSessionAsItsOwnProgramWouldAndStopsAtAFailure) {
+    const std::vector<std::string> args{
+        "--offline", "--spins", "45", "--seed", "11", "--start", "2026-06-01T10:00:00Z"};
+    const fs::path alone = dir_.path() / "alone";
+    const std::string first = Play(args, testing::SourceDir() / "Data", alone).out;
+    const std::string second = Play(args, testing::SourceDir() / "Data", alone).out;
+    ASSERT_NE(first, "");
+    ASSERT_NE(first, second) << "the second session goes on from the first one's save";
+
+    const auto request = [&](const std::vector<std::string>& extra, const fs::path& err) {
+        auto argv = Argv("play", extra, testing::SourceDir() / "Data", dir_.path() / "worker");
+        argv.erase(argv.begin());  // the program's own name
+        return nlohmann::json{{"args", argv}, {"stderr", err.string()}}.dump() + "\n";
+    };
+    const fs::path errA = dir_.path() / "a.err", errB = dir_.path() / "b.err";
+    const std::string input = request(args, errA) + request(args, errA) +
+                              request({"--offline", "--spins", "many"}, errB) + request(args, errA);
+    const auto run = testing::RunProcess({exe_, "play-worker"}, input);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    const std::string end0 = "{\"event\":\"worker\",\"status\":0}\n";
+    const std::string end1 = "{\"event\":\"worker\",\"status\":1}\n";
+    // The failed session ends the worker: the fourth is never played.
+    EXPECT_EQ(run.out, first + end0 + second + end0 + end1);
+    EXPECT_NE(testing::ReadBytes(errB).find("--spins"), std::string::npos)
+        << "a session's errors go to its own file";
+    EXPECT_NE(run.err.find("a session failed"), std::string::npos) << run.err;
+
+    // What is not a play session is refused the same way.
+    for (const std::string& bad :
+         {std::string("not json\n"),
+          std::string(R"({"args": ["serve"], "stderr": "/dev/null"})") + "\n",
+          std::string(R"({"args": ["play", 7], "stderr": "/dev/null"})") + "\n",
+          std::string(R"({"args": ["play"]})") + "\n"}) {
+        SCOPED_TRACE(bad);
+        const auto refused = testing::RunProcess({exe_, "play-worker"}, bad + request(args, errA));
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_EQ(refused.out, end1);
+        EXPECT_NE(refused.err.find("play-worker: "), std::string::npos) << refused.err;
+    }
+}
+
 TEST_F(PlayCommandTest, ASaveFolderThatIsNoFolderIsAClearError) {
     const fs::path file = dir_.path() / "a-file";
     testing::WriteBytes(file, "not a folder");

@@ -110,7 +110,9 @@ std::string FailureMessage(const CLI::App* app, const CLI::Error& error) {
 namespace {
 
 // "demo, play, save or tables"
-std::string CommandNames(const std::vector<const CLI::App*>& commands) {
+std::string CommandNames(std::vector<const CLI::App*> commands) {
+    // Commands without a group are for the tools themselves, not for people.
+    std::erase_if(commands, [](const CLI::App* c) { return c->get_group().empty(); });
     std::string names;
     for (std::size_t k = 0; k < commands.size(); ++k) {
         names += (k == 0 ? "" : k + 1 == commands.size() ? " or " : ", ") + commands[k]->get_name();

@@ -41,6 +41,11 @@ void CheckStart(const PlayOptions& opt);
 // Each subcommand registers itself on the root command.
 void AddDemoCommand(CLI::App& root);
 void AddPlayCommand(CLI::App& root);
+// `play-worker`, not shown in the help: `play` sessions one after another in one process, as
+// the simulator's workers run them. Each line on standard input is {"args": ["play", ...],
+// "stderr": FILE}; the session's output ends with {"event":"worker","status":N}. A session that
+// fails ends the worker too, so nothing of a broken run is carried into the next one.
+void AddPlayWorkerCommand(CLI::App& root);
 void AddSaveCommand(CLI::App& root);
 void AddScratchCommand(CLI::App& root);
 void AddServeCommand(CLI::App& root);

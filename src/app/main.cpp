@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
     app.failure_message(pw::app::FailureMessage);
     pw::app::AddDemoCommand(app);
     pw::app::AddPlayCommand(app);
+    pw::app::AddPlayWorkerCommand(app);
     pw::app::AddSaveCommand(app);
     pw::app::AddScratchCommand(app);
     pw::app::AddServeCommand(app);

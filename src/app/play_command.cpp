@@ -1,11 +1,15 @@
 // The headless player: the game on the headless host with virtual time, online or offline, played
 // by a bot that presses the spin button as a player would and prints what happens as JSON lines.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -19,6 +23,7 @@
 #include "app/headless_player.h"
 #include "app/session_setup.h"
 #include "core/build_settings.h"
+#include "economy/csv_loader.h"
 #include "host/child_process.h"
 #include "host/date_time.h"
 #include "host/headless/scripted_offerwall.h"
@@ -156,6 +161,114 @@ void AddPlayCommand(CLI::App& root) {
         CheckStart(*opt);
         Run(*opt);
     });
+}
+
+namespace {
+
+// One `play` session in this process, as `prizewheel <args>` would run it; its exit status.
+int PlayInProcess(const std::vector<std::string>& args) {
+    CLI::App app{"prizewheel"};
+    app.require_subcommand(1);
+    app.failure_message(FailureMessage);
+    AddPlayCommand(app);
+    // CLI11 takes the words last first.
+    std::vector<std::string> words(args.rbegin(), args.rend());
+    try {
+        app.parse(words);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e);
+        return code == 0 ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "play: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
+
+// Standard error goes to `path` while it lives.
+class StderrTo {
+  public:
+    explicit StderrTo(const std::string& path) {
+        std::fflush(stderr);
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            return;
+        }
+        saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+        if (saved_ >= 0) {
+            dup2(fd, STDERR_FILENO);
+        }
+        close(fd);
+    }
+    ~StderrTo() {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            dup2(saved_, STDERR_FILENO);
+            close(saved_);
+        }
+    }
+    StderrTo(const StderrTo&) = delete;
+    StderrTo& operator=(const StderrTo&) = delete;
+    bool ok() const { return saved_ >= 0; }
+
+  private:
+    int saved_ = -1;
+};
+
+void RunWorker() {
+    for (std::string line; std::getline(std::cin, line);) {
+        if (line.empty()) {
+            continue;
+        }
+        const auto request = nlohmann::json::parse(line, nullptr, false);
+        std::vector<std::string> args;
+        std::string why;
+        if (!request.is_object() || !request.contains("args") || !request["args"].is_array() ||
+            !request.value("stderr", nlohmann::json()).is_string()) {
+            why = "a request is {\"args\": [\"play\", ...], \"stderr\": FILE}";
+        } else {
+            for (const auto& a : request["args"]) {
+                if (!a.is_string()) {
+                    why = "every argument is a string";
+                    break;
+                }
+                args.push_back(a.get<std::string>());
+            }
+            if (why.empty() && (args.empty() || args.front() != "play")) {
+                why = "a worker runs play sessions only";
+            }
+        }
+        int status = 1;
+        if (why.empty()) {
+            StderrTo redirect(request["stderr"].get<std::string>());
+            if (redirect.ok()) {
+                status = PlayInProcess(args);
+                // Each session starts as a program of its own would: the tables are read again
+                // (a cached table would end the splash a frame sooner and move every later
+                // frame), and the log kept for a session's checks goes.
+                CSVLoader::ClearCache();
+                Log::Clear();
+            } else {
+                why = "cannot open " + request["stderr"].get<std::string>();
+            }
+        }
+        if (!why.empty()) {
+            std::fprintf(stderr, "play-worker: %s\n", why.c_str());
+        }
+        Emit({{"event", "worker"}, {"status", status}});
+        std::fflush(stdout);
+        if (status != 0) {
+            Fail("play-worker: a session failed; the worker stops");
+        }
+    }
+}
+
+}  // namespace
+
+void AddPlayWorkerCommand(CLI::App& root) {
+    auto* cmd = root.add_subcommand("play-worker", "play sessions read from standard input");
+    cmd->group("");
+    cmd->callback([] { RunWorker(); });
 }
 
 void AddStartupOptions(CLI::App& cmd, bool& offline, std::string& backend,

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -29,6 +30,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -159,13 +161,16 @@ struct PlayFeatures {
     bool claims = false;
 };
 
-// A running `prizewheel play`, its output on a pipe.
-struct Session {
+// A `prizewheel play-worker`: sessions go in on its standard input, their lines come back on
+// its standard output, each session's ending with a worker line. One process plays many
+// sessions, so a session does not pay for starting a program and loading its libraries.
+struct Worker {
     pid_t pid = -1;
-    int fd = -1;
-    std::string out;
-    Player* player = nullptr;
-    long peakKb = 0;  // the process's peak resident memory, as last read while it ran
+    int in = -1;
+    int out = -1;
+    std::string pending;       // output read past the last session's end
+    Player* player = nullptr;  // whose session it plays now
+    long peakKb = 0;           // its peak resident memory, as last read while it ran
 };
 
 // A running process's peak resident memory in kB (0 when it is gone).
@@ -179,22 +184,52 @@ long PeakRssKb(pid_t pid) {
     return 0;
 }
 
-pid_t Spawn(const std::vector<std::string>& args, int outFd, const std::string& errFile) {
+pid_t Spawn(const std::vector<std::string>& args, int outFd, const std::string& errFile,
+            int inFd = -1) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(),
                                      O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (inFd >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, inFd, STDIN_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    }
     std::vector<char*> argv;
     for (const auto& a : args) {
         argv.push_back(const_cast<char*>(a.c_str()));
     }
     argv.push_back(nullptr);
+    // Our own SIGPIPE is ignored; the child gets the default back.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int rc = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     return rc == 0 ? pid : -1;
+}
+
+// Writes all of `text`; false when the reader is gone.
+bool WriteAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 double CpuSeconds(const rusage& usage) {
@@ -232,6 +267,10 @@ class Simulation {
     void DetectPlayFeatures();
     void SetClock(DateTime target);
     void RunSlot(int day, int slot, DayStats& stats);
+    bool StartWorker(Worker& w);
+    bool Hand(Worker& w, Player& p, int day, int slot);
+    void StopWorker(Worker& w);
+    void StopWorkers();
     std::vector<std::string> PlayArgs(const Player& p, int day, int slot) const;
     void Progress(int day);
     void SettlePayouts(int day, std::vector<DayStats>& days);
@@ -253,10 +292,11 @@ class Simulation {
     std::int64_t sessionsDone_ = 0, sessionsPlanned_ = 0;
     std::vector<std::string> failures_;
     double sessionsCpu_ = 0, backendCpu_ = 0;
-    // The largest session process of each day, in kB: a worker's memory, day by day.
+    // The largest worker of each day, in kB: a worker's memory, day by day.
     std::vector<long> sessionRssKb_;
     long backendRssKb_ = 0;
     std::vector<long> selfRssKb_;  // the simulator's own peak at the end of each day
+    std::vector<Worker> workers_;
 };
 
 void Simulation::PrepareOutput() {
@@ -496,14 +536,21 @@ std::vector<std::string> Simulation::PlayArgs(const Player& p, int day, int slot
         k.spinsMin +
         static_cast<int>(draw % static_cast<std::uint64_t>(k.spinsMax - k.spinsMin + 1));
     const DateTime at = start_.AddDays(day).AddSeconds(kSlotHours[slot] * 3600.0);
-    std::vector<std::string> args{self_,        "play",
-                                  "--backend",  url_,
-                                  "--spins",    std::to_string(spins),
-                                  "--seed",     std::to_string(Mix(draw)),
-                                  "--start",    at.ToIso8601Short(),
-                                  "--save-dir", p.saveDir,
-                                  "--data",     opt_.dataDir,
-                                  "--settings", playerSettings_};
+    std::vector<std::string> args{"play",
+                                  "--backend",
+                                  url_,
+                                  "--spins",
+                                  std::to_string(spins),
+                                  "--seed",
+                                  std::to_string(Mix(draw)),
+                                  "--start",
+                                  at.ToIso8601Short(),
+                                  "--save-dir",
+                                  p.saveDir,
+                                  "--data",
+                                  opt_.dataDir,
+                                  "--settings",
+                                  playerSettings_};
     // Out of cards, a player puts the phone away until a later session.
     args.emplace_back("--leave-on-cooldown");
     if (k.autoSpin) {
@@ -551,6 +598,70 @@ void Simulation::Progress(int day) {
     std::fflush(stderr);
 }
 
+bool Simulation::StartWorker(Worker& w) {
+    int outFds[2];
+    int inFds[2];
+    if (pipe2(outFds, O_CLOEXEC) != 0) {
+        return false;
+    }
+    if (pipe2(inFds, O_CLOEXEC) != 0) {
+        close(outFds[0]);
+        close(outFds[1]);
+        return false;
+    }
+    w.pid = Spawn({self_, "play-worker"}, outFds[1],
+                  (fs::path(opt_.out) / "logs" / "workers.err").string(), inFds[0]);
+    close(outFds[1]);
+    close(inFds[0]);
+    if (w.pid < 0) {
+        close(outFds[0]);
+        close(inFds[1]);
+        return false;
+    }
+    w.out = outFds[0];
+    w.in = inFds[1];
+    w.pending.clear();
+    w.peakKb = 0;
+    return true;
+}
+
+bool Simulation::Hand(Worker& w, Player& p, int day, int slot) {
+    if (w.pid < 0 && !StartWorker(w)) {
+        throw std::runtime_error("cannot start " + self_ + " play-worker");
+    }
+    const Json request{
+        {"args", PlayArgs(p, day, slot)},
+        {"stderr",
+         (fs::path(opt_.out) / "logs" / ("p" + std::to_string(p.index) + ".err")).string()}};
+    if (!WriteAll(w.in, request.dump() + "\n")) {
+        StopWorker(w);
+        return false;
+    }
+    w.player = &p;
+    return true;
+}
+
+void Simulation::StopWorker(Worker& w) {
+    if (w.pid < 0) {
+        return;
+    }
+    close(w.in);
+    close(w.out);
+    int status = 0;
+    rusage usage{};
+    wait4(w.pid, &status, 0, &usage);
+    sessionsCpu_ += CpuSeconds(usage);
+    w.pid = -1;
+    w.in = w.out = -1;
+    w.pending.clear();
+}
+
+void Simulation::StopWorkers() {
+    for (Worker& w : workers_) {
+        StopWorker(w);
+    }
+}
+
 void Simulation::RunSlot(int day, int slot, DayStats& stats) {
     std::vector<Player*> queue;
     for (auto& p : players_) {
@@ -562,72 +673,86 @@ void Simulation::RunSlot(int day, int slot, DayStats& stats) {
         return;
     }
     SetClock(start_.AddDays(day).AddSeconds(kSlotHours[slot] * 3600.0));
-    std::vector<Session> running;
+    const std::size_t jobs = static_cast<std::size_t>(opt_.jobs);
+    if (workers_.size() < jobs) {
+        workers_.resize(jobs);
+    }
     std::size_t next = 0;
+    std::size_t busy = 0;
     std::vector<std::pair<int, SessionResult>> results;
-    while (next < queue.size() || !running.empty()) {
-        while (next < queue.size() && static_cast<int>(running.size()) < opt_.jobs) {
-            Player* p = queue[next++];
-            int pipeFds[2];
-            if (pipe2(pipeFds, O_CLOEXEC) != 0) {
-                throw std::runtime_error("no pipe for a player");
+    const auto ended = [&](Worker& w, std::string out, bool ok) {
+        Player* p = std::exchange(w.player, nullptr);
+        --busy;
+        if (sessionRssKb_.size() <= static_cast<std::size_t>(day)) {
+            sessionRssKb_.resize(static_cast<std::size_t>(day) + 1, 0);
+        }
+        sessionRssKb_[static_cast<std::size_t>(day)] =
+            std::max(sessionRssKb_[static_cast<std::size_t>(day)], w.peakKb);
+        SessionResult r = ReadSession(out);
+        if (!ok || !r.ended) {
+            failures_.push_back("player " + std::to_string(p->index) + " day " +
+                                std::to_string(day + 1) + ": play failed (see logs/p" +
+                                std::to_string(p->index) + ".err)");
+        }
+        results.emplace_back(p->index, std::move(r));
+        ++sessionsDone_;
+        Progress(day);
+    };
+    while (next < queue.size() || busy > 0) {
+        for (Worker& w : workers_) {
+            if (next >= queue.size()) {
+                break;
             }
-            const std::string err =
-                (fs::path(opt_.out) / "logs" / ("p" + std::to_string(p->index) + ".err")).string();
-            Session s;
-            s.pid = Spawn(PlayArgs(*p, day, slot), pipeFds[1], err);
-            close(pipeFds[1]);
-            if (s.pid < 0) {
-                close(pipeFds[0]);
-                throw std::runtime_error("cannot start " + self_ + " play");
+            if (w.player == nullptr) {
+                Player* p = queue[next++];
+                ++busy;
+                if (!Hand(w, *p, day, slot)) {
+                    w.player = p;
+                    ended(w, {}, false);
+                }
             }
-            s.fd = pipeFds[0];
-            s.player = p;
-            running.push_back(std::move(s));
         }
         std::vector<pollfd> fds;
-        for (const auto& s : running) {
-            fds.push_back({s.fd, POLLIN, 0});
+        std::vector<Worker*> polled;
+        for (Worker& w : workers_) {
+            if (w.player != nullptr) {
+                fds.push_back({w.out, POLLIN, 0});
+                polled.push_back(&w);
+            }
         }
-        if (poll(fds.data(), fds.size(), 1000) <= 0) {
+        if (fds.empty() || poll(fds.data(), fds.size(), 1000) <= 0) {
             continue;
         }
-        for (std::size_t i = 0; i < running.size();) {
-            Session& s = running[i];
+        for (std::size_t i = 0; i < fds.size(); ++i) {
             if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
-                ++i;
                 continue;
             }
+            Worker& w = *polled[i];
             char buffer[65536];
-            const ssize_t n = read(s.fd, buffer, sizeof buffer);
+            const ssize_t n = read(w.out, buffer, sizeof buffer);
             if (n > 0) {
-                s.out.append(buffer, static_cast<std::size_t>(n));
-                s.peakKb = std::max(s.peakKb, PeakRssKb(s.pid));
-                ++i;
+                w.pending.append(buffer, static_cast<std::size_t>(n));
+                w.peakKb = std::max(w.peakKb, PeakRssKb(w.pid));
+                // The worker's line closes the session's output.
+                static constexpr std::string_view kEnd = "{\"event\":\"worker\",\"status\":";
+                std::size_t at = w.pending.rfind(kEnd);
+                if (at == std::string::npos || (at > 0 && w.pending[at - 1] != '\n') ||
+                    w.pending.find('\n', at) == std::string::npos) {
+                    continue;
+                }
+                const bool ok = w.pending.compare(at + kEnd.size(), 2, "0}") == 0;
+                std::string out = w.pending.substr(0, at);
+                w.pending.clear();
+                if (!ok) {
+                    StopWorker(w);  // it stops after a failed session
+                }
+                ended(w, std::move(out), ok);
                 continue;
             }
-            close(s.fd);
-            int status = 0;
-            rusage usage{};
-            wait4(s.pid, &status, 0, &usage);
-            sessionsCpu_ += CpuSeconds(usage);
-            if (sessionRssKb_.size() <= static_cast<std::size_t>(day)) {
-                sessionRssKb_.resize(static_cast<std::size_t>(day) + 1, 0);
-            }
-            // Not the child's ru_maxrss: that starts from the simulator's own peak at the spawn.
-            sessionRssKb_[static_cast<std::size_t>(day)] =
-                std::max(sessionRssKb_[static_cast<std::size_t>(day)], s.peakKb);
-            SessionResult r = ReadSession(s.out);
-            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !r.ended) {
-                failures_.push_back("player " + std::to_string(s.player->index) + " day " +
-                                    std::to_string(day + 1) + ": play failed (see logs/p" +
-                                    std::to_string(s.player->index) + ".err)");
-            }
-            results.emplace_back(s.player->index, std::move(r));
-            ++sessionsDone_;
-            Progress(day);
-            fds.erase(fds.begin() + static_cast<std::ptrdiff_t>(i));
-            running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
+            // Gone in the middle of a session.
+            std::string out = std::move(w.pending);
+            StopWorker(w);
+            ended(w, std::move(out), false);
         }
     }
     // In player order, so the sums do not depend on which session ended first.
@@ -771,6 +896,8 @@ void Simulation::WriteDayFile(int day) const {
 
 int Simulation::Run() {
     self_ = SelfPath();
+    // A worker that dies turns our next request to it into a failed session, not our end.
+    signal(SIGPIPE, SIG_IGN);
     if (opt_.server.empty()) {
         // The one built with this program, else one next to it (an installed pair).
         opt_.server = PW_DEFAULT_SERVER;
@@ -923,6 +1050,7 @@ int Simulation::Run() {
         std::fprintf(stderr, "\nsimulate: %s\n", e.what());
         status = 1;
     }
+    StopWorkers();
     StopBackend();
     if (timing) {
         timing();
@@ -941,7 +1069,7 @@ void Simulation::PrintTiming(std::int64_t playerDays, double wall, bool balanced
                  "%.1f, simulator %.1f): %.2f player-days per CPU second; backend balanced: %s\n",
                  static_cast<long long>(playerDays), wall, cpu, sessionsCpu_, backendCpu_, own,
                  cpu > 0 ? static_cast<double>(playerDays) / cpu : 0.0, balanced ? "yes" : "no");
-    // The largest session of each day and the simulator's own peak: flat when no process's
+    // The largest worker of each day and the simulator's own peak: flat when no process's
     // memory grows with the days.
     const auto list = [](const std::vector<long>& kb) {
         std::string out;
@@ -952,7 +1080,7 @@ void Simulation::PrintTiming(std::int64_t playerDays, double wall, bool balanced
         }
         return out;
     };
-    std::fprintf(stderr, "simulate: largest session by day (MB):%s\n", list(sessionRssKb_).c_str());
+    std::fprintf(stderr, "simulate: largest worker by day (MB):%s\n", list(sessionRssKb_).c_str());
     std::fprintf(stderr, "simulate: simulator by day (MB):%s; backend %.1f MB\n",
                  list(selfRssKb_).c_str(), static_cast<double>(backendRssKb_) / 1024.0);
 }
