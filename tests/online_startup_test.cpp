@@ -116,7 +116,10 @@ TEST_F(OnlineStartupTest, TheSplashOpensTheMenuAfterItsFixedWaitsOnceEveryServic
     // Seven advances of 0.3 s; the backend's answers cost no virtual time on this host, and
     // the offerwall's half second hides behind the last two advances.
     EXPECT_GE(seconds, 7 * SplashScreen::stepTime);
-    EXPECT_LE(seconds, 7 * SplashScreen::stepTime + 0.2) << "a frame per wait at most";
+    // A wait that is met already costs no frame: a few frames over at most, where a fixed wait
+    // ends on the frame after its time is up.
+    EXPECT_LE(seconds, 7 * SplashScreen::stepTime + 3 * host().options().frameDelta)
+        << "frames over";
     EXPECT_LT(wall, 1.0) << "wall seconds from start to the main menu";
     EXPECT_EQ(AdjoeManager::instance()->initState(), InitState::Initialized);
     EXPECT_TRUE(OnlineManager::instance()->isInitialized());

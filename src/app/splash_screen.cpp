@@ -13,6 +13,56 @@
 
 namespace pw {
 
+namespace {
+
+bool TablesLoaded() {
+    auto* csv = CsvLoadingManager::instance();
+    return csv != nullptr && csv->loadingFinished;
+}
+bool OnlineExists() {
+    return OnlineManager::instance() != nullptr;
+}
+bool HasInternet() {
+    auto* online = OnlineManager::instance();
+    return online != nullptr && online->HasInternet();
+}
+bool TrackingExists() {
+    return TrackingManager::instance() != nullptr;
+}
+bool TimeValid() {
+    auto* online = OnlineManager::instance();
+    return online != nullptr && online->IsCurrentTimeValid();
+}
+bool SaveLoaded() {
+    return SaveManager::exists();
+}
+bool OnlineInitialized() {
+    auto* online = OnlineManager::instance();
+    return online != nullptr && online->isInitialized();
+}
+bool NotificationsExist() {
+    return LocalNotificationsManager::instance() != nullptr;
+}
+bool OfferwallInitialized() {
+    auto* offerwall = AdjoeManager::instance();
+    return offerwall != nullptr && offerwall->initState() == InitState::Initialized;
+}
+
+struct Need {
+    bool (*met)() = nullptr;
+    bool polled = false;  // on the outside world, which changes while nothing runs
+};
+// What each of the seven advances waits for.
+constexpr Need kNeeds[7][2] = {{},
+                               {{&TablesLoaded}},
+                               {{&OnlineExists}, {&HasInternet, true}},
+                               {{&TrackingExists}, {&TimeValid}},
+                               {{&SaveLoaded}, {&OnlineInitialized}},
+                               {{&NotificationsExist}},
+                               {{&OfferwallInitialized}}};
+
+}  // namespace
+
 void SplashScreen::Start() {
     StartRoutine(Sequence());
 }
@@ -45,58 +95,24 @@ FrameRoutine SplashScreen::Advance() {
 FrameRoutine SplashScreen::Sequence() {
     progress_ = 0;
     co_await EndOfFrame{};
-    {
-        auto a = Advance();
-        co_await a;
-    }
-    co_await Until{[] {
-        auto* csv = CsvLoadingManager::instance();
-        return csv != nullptr && csv->loadingFinished;
-    }};
-    {
-        auto a = Advance();
-        co_await a;
-    }
-    co_await Until{[] { return OnlineManager::instance() != nullptr; }};
-    co_await UntilPolled{[] {
-        auto* online = OnlineManager::instance();
-        return online != nullptr && online->HasInternet();
-    }};
-    {
-        auto a = Advance();
-        co_await a;
-    }
-    co_await Until{[] { return TrackingManager::instance() != nullptr; }};
-    co_await Until{[] {
-        auto* online = OnlineManager::instance();
-        return online != nullptr && online->IsCurrentTimeValid();
-    }};
-    {
-        auto a = Advance();
-        co_await a;
-    }
-    co_await Until{[] { return SaveManager::exists(); }};
-    co_await Until{[] {
-        auto* online = OnlineManager::instance();
-        return online != nullptr && online->isInitialized();
-    }};
-    {
-        auto a = Advance();
-        co_await a;
-    }
-    co_await Until{[] { return LocalNotificationsManager::instance() != nullptr; }};
-    {
-        auto a = Advance();
-        co_await a;
-    }
-    co_await Until{[] {
-        auto* offerwall = AdjoeManager::instance();
-        return offerwall != nullptr && offerwall->initState() == InitState::Initialized;
-    }};
-    if (auto* console = GameDebugConsole::instance()) {
-        console->WriteLine(" 9 ");
-    }
-    {
+    for (const auto& needs : kNeeds) {
+        for (const Need& need : needs) {
+            // One that is met already costs no frame: the splash ends as soon as its fixed
+            // waits do once the services are up.
+            if (need.met == nullptr || need.met()) {
+                continue;
+            }
+            if (need.polled) {
+                co_await UntilPolled{need.met};
+            } else {
+                co_await Until{need.met};
+            }
+        }
+        if (&needs == &kNeeds[6]) {
+            if (auto* console = GameDebugConsole::instance()) {
+                console->WriteLine(" 9 ");
+            }
+        }
         auto a = Advance();
         co_await a;
     }
