@@ -171,7 +171,10 @@ void FrameLoop::Step(double realDelta, bool skipped) {
 
 void FrameLoop::ServeTimed(std::vector<Timed>& heap, double now) {
     std::vector<Timed> later;
-    while (!heap.empty() && heap.front().wake <= now) {
+    // A wait due within rounding of the clock's sums is due now: eighteen frames of 1/60 s end
+    // a 0.3 s wait, not a nineteenth.
+    constexpr double kRounding = 1e-9;
+    while (!heap.empty() && heap.front().wake <= now + kRounding) {
         std::pop_heap(heap.begin(), heap.end(), std::greater<>{});
         Timed t = heap.back();
         heap.pop_back();

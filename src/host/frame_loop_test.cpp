@@ -109,6 +109,22 @@ TEST_F(FrameLoopTest, WaitsResumeInTheirPhaseAndFrame) {
     EXPECT_EQ(trace, expected);
 }
 
+// A host that steps by a measured 1/60 s sums doubles: six of them fall a hair short of 0.1.
+TEST_F(FrameLoopTest, AWaitOfWholeFramesEndsOnItsLastFrameDespiteRounding) {
+    std::vector<std::string> trace;
+    auto& probe = loop().CreateObject("probe").AddComponent<Probe>();
+    probe.trace = &trace;
+    probe.StartRoutine(probe.Waits("game", 2, 0.1));
+    probe.StartRoutine(probe.Waits("real", 3, 0.5));
+    probe.StartRoutine(probe.Waits("later", 2, 0.1 + 1e-6));
+    for (int i = 0; i < 30; ++i) {
+        loop().Step(1.0 / 60.0);
+    }
+    const std::vector<std::string> expected{"game:start@0", "real:start@0", "later:start@0",
+                                            "game:end@6",   "later:end@7",  "real:end@30"};
+    EXPECT_EQ(trace, expected);
+}
+
 TEST_F(FrameLoopTest, GameTimeFollowsTheTimeScaleAndRealTimeDoesNot) {
     std::vector<std::string> trace;
     auto& probe = loop().CreateObject("probe").AddComponent<Probe>();

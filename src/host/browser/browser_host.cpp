@@ -1,6 +1,7 @@
 #include "host/browser/browser_host.h"
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <future>
 #include <nlohmann/json.hpp>
@@ -217,11 +218,18 @@ void BrowserHost::Run() {
     using Clock = std::chrono::steady_clock;
     const auto frame = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(1.0 / options_.frameRate));
+    const double period = 1.0 / options_.frameRate;
     auto last = Clock::now();
     auto next = last;
     while (!quitRequested_ && !loop_->quitting()) {
         const auto now = Clock::now();
-        Frame(std::chrono::duration<double>(now - last).count());
+        const double measured = std::chrono::duration<double>(now - last).count();
+        // A frame on time moves the clocks by whole frames: the microseconds a sleep wakes
+        // late would otherwise leave a 0.3 s wait a hair short after eighteen frames and cost
+        // it a nineteenth. A late frame carries the time it really took.
+        const double frames = std::round(measured / period);
+        const bool onTime = frames >= 1 && std::abs(measured - frames * period) < 0.002;
+        Frame(onTime ? frames * period : measured);
         last = now;
         next += frame;
         if (next < Clock::now()) {
