@@ -347,7 +347,14 @@ async function cashOut(page, state, until, operator, userId) {
       assert.match(rows[0], /\$ 1\.00.*Status - /s, rows[0]);
       break;
     }
-    if (Date.now() > end) throw new Error('no payout listed: ' + JSON.stringify(await state()));
+    if (Date.now() > end) {
+      // What the game, the page and the backend each hold, so a failure says where it stopped.
+      const all = await page.evaluate(() => [...document.querySelectorAll('[data-name="PayoutStatus"]')]
+        .map(e => ({ text: e.textContent, shown: e.offsetParent !== null })));
+      const booked = await operator('GET', `/users/${userId}`);
+      throw new Error('no payout listed: ' + JSON.stringify(await state()) + '; rows in the page: ' +
+                      JSON.stringify(all) + '; payouts on the backend: ' + JSON.stringify(booked.payouts));
+    }
     await sleep(250);
     if (tries % 20 === 0) await reopen();
   }
