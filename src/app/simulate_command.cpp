@@ -529,12 +529,18 @@ void Simulation::SetClock(DateTime target) {
     Admin("PUT", "/settings", Json{{"clockOffsetSeconds", targetSeconds - nowSeconds}});
 }
 
+// The spins a player means to play in a session, drawn from the seed.
+int SessionSpins(const Player& p, int day, int slot) {
+    const PlayerKind& k = *p.kind;
+    const std::uint64_t draw = Mix(p.seed ^ Mix(static_cast<std::uint64_t>(day * 16 + slot)));
+    return k.spinsMin +
+           static_cast<int>(draw % static_cast<std::uint64_t>(k.spinsMax - k.spinsMin + 1));
+}
+
 std::vector<std::string> Simulation::PlayArgs(const Player& p, int day, int slot) const {
     const PlayerKind& k = *p.kind;
     const std::uint64_t draw = Mix(p.seed ^ Mix(static_cast<std::uint64_t>(day * 16 + slot)));
-    const int spins =
-        k.spinsMin +
-        static_cast<int>(draw % static_cast<std::uint64_t>(k.spinsMax - k.spinsMin + 1));
+    const int spins = SessionSpins(p, day, slot);
     const DateTime at = start_.AddDays(day).AddSeconds(kSlotHours[slot] * 3600.0);
     std::vector<std::string> args{"play",
                                   "--backend",
@@ -672,6 +678,11 @@ void Simulation::RunSlot(int day, int slot, DayStats& stats) {
     if (queue.empty()) {
         return;
     }
+    // The longest sessions first, so the slot does not end with one long session running
+    // while the other workers wait for the next slot.
+    std::stable_sort(queue.begin(), queue.end(), [&](const Player* a, const Player* b) {
+        return SessionSpins(*a, day, slot) > SessionSpins(*b, day, slot);
+    });
     SetClock(start_.AddDays(day).AddSeconds(kSlotHours[slot] * 3600.0));
     const std::size_t jobs = static_cast<std::size_t>(opt_.jobs);
     if (workers_.size() < jobs) {
