@@ -246,8 +246,9 @@ async function main() {
       await sleep(250);
     }
   };
-  s = await confirmUntil('the cards to run out', x => x.available === 0 && settled(x), 90000);
-  assert.ok(s.cooldownEnd, 'a cooldown end');
+  // The cooldown starts a moment after the last card is played.
+  s = await confirmUntil('the cards to run out', x => x.available === 0 && settled(x) &&
+                         Date.parse(x.cooldownEnd) > Date.parse(x.time), 90000);
   await page.waitForFunction(() => [...document.querySelectorAll('.label')]
     .some(l => l.offsetParent !== null && /Come back in/.test(l.textContent)), null, { timeout: 10000 });
   await page.waitForTimeout(1200);
