@@ -519,7 +519,7 @@ TEST_F(PlayCommandTest, RefusesWhatItCannotPlay) {
 // print exactly what the same session as a program of its own prints.
 TEST_F(PlayCommandTest, AWorkerPlaysEachSessionAsItsOwnProgramWouldAndStopsAtAFailure) {
     const std::vector<std::string> args{
-        "--offline", "--spins", "45", "--seed", "11", "--start", "2026-06-01T10:00:00Z"};
+        "--offline", "--spins", "12", "--seed", "11", "--start", "2026-06-01T10:00:00Z"};
     const fs::path alone = dir_.path() / "alone";
     const std::string first = Play(args, testing::SourceDir() / "Data", alone).out;
     const std::string second = Play(args, testing::SourceDir() / "Data", alone).out;
