@@ -20,6 +20,21 @@ using Online::PayoutStatus;
 using Online::RetrievePayoutListResult;
 using Online::RetrievePayoutProvidersResult;
 
+namespace {
+
+// Hands a list answer of the backend to its callback: nothing for a fault or no answer.
+template <class Result, class Callback>
+FrameRoutine PassList(Task<std::optional<Result>> fetch, Callback callback) {
+    co_await TaskCompletion(fetch);
+    if (fetch.IsFaulted() || !fetch.Result()) {
+        callback(std::nullopt);
+        co_return;
+    }
+    callback(fetch.Result()->arrayContainer);
+}
+
+}  // namespace
+
 void FirebaseManager::InitializeFirebaseMessaging() {
     PushMessagingSdk* push = FrameLoop::Current().platform().PushMessaging();
     if (push == nullptr) {
@@ -232,13 +247,8 @@ FrameRoutine OnlineManager::RetrievePayoutOptions(
         payoutOptionsList(std::nullopt);
         co_return;
     }
-    Task<std::optional<RetrievePayoutProvidersResult>> fetch = onlineSdk_->RetrievePayoutOptions();
-    co_await TaskCompletion(fetch);
-    if (fetch.IsFaulted() || !fetch.Result()) {
-        payoutOptionsList(std::nullopt);
-        co_return;
-    }
-    payoutOptionsList(fetch.Result()->arrayContainer);
+    auto pass = PassList(onlineSdk_->RetrievePayoutOptions(), std::move(payoutOptionsList));
+    co_await pass;
 }
 
 FrameRoutine OnlineManager::RetrievePayoutsStatus(
@@ -247,13 +257,8 @@ FrameRoutine OnlineManager::RetrievePayoutsStatus(
         payoutListCallback(std::nullopt);
         co_return;
     }
-    Task<std::optional<RetrievePayoutListResult>> fetch = onlineSdk_->RetrievePayoutsStatus();
-    co_await TaskCompletion(fetch);
-    if (fetch.IsFaulted() || !fetch.Result()) {
-        payoutListCallback(std::nullopt);
-        co_return;
-    }
-    payoutListCallback(fetch.Result()->arrayContainer);
+    auto pass = PassList(onlineSdk_->RetrievePayoutsStatus(), std::move(payoutListCallback));
+    co_await pass;
 }
 
 FrameRoutine OnlineManager::RetrieveStaticPayoutOptions(
