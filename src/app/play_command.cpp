@@ -240,7 +240,8 @@ void RunWorker() {
         }
         int status = 1;
         if (why.empty()) {
-            StderrTo redirect(request["stderr"].get<std::string>());
+            const std::string errFile = request["stderr"].get<std::string>();
+            StderrTo redirect(errFile);
             if (redirect.ok()) {
                 status = PlayInProcess(args);
                 // Each session starts as a program of its own would: the tables are read again
@@ -249,7 +250,7 @@ void RunWorker() {
                 CSVLoader::ClearCache();
                 Log::Clear();
             } else {
-                why = "cannot open " + request["stderr"].get<std::string>();
+                why = "cannot open " + errFile;
             }
         }
         if (!why.empty()) {

@@ -529,17 +529,21 @@ void Simulation::SetClock(DateTime target) {
     Admin("PUT", "/settings", Json{{"clockOffsetSeconds", targetSeconds - nowSeconds}});
 }
 
-// The spins a player means to play in a session, drawn from the seed.
+// What the seed decides for a player's session in a slot.
+std::uint64_t SessionDraw(const Player& p, int day, int slot) {
+    return Mix(p.seed ^ Mix(static_cast<std::uint64_t>(day * 16 + slot)));
+}
+
+// The spins a player means to play in a session.
 int SessionSpins(const Player& p, int day, int slot) {
     const PlayerKind& k = *p.kind;
-    const std::uint64_t draw = Mix(p.seed ^ Mix(static_cast<std::uint64_t>(day * 16 + slot)));
-    return k.spinsMin +
-           static_cast<int>(draw % static_cast<std::uint64_t>(k.spinsMax - k.spinsMin + 1));
+    return k.spinsMin + static_cast<int>(SessionDraw(p, day, slot) %
+                                         static_cast<std::uint64_t>(k.spinsMax - k.spinsMin + 1));
 }
 
 std::vector<std::string> Simulation::PlayArgs(const Player& p, int day, int slot) const {
     const PlayerKind& k = *p.kind;
-    const std::uint64_t draw = Mix(p.seed ^ Mix(static_cast<std::uint64_t>(day * 16 + slot)));
+    const std::uint64_t draw = SessionDraw(p, day, slot);
     const int spins = SessionSpins(p, day, slot);
     const DateTime at = start_.AddDays(day).AddSeconds(kSlotHours[slot] * 3600.0);
     std::vector<std::string> args{"play",
@@ -669,20 +673,23 @@ void Simulation::StopWorkers() {
 }
 
 void Simulation::RunSlot(int day, int slot, DayStats& stats) {
-    std::vector<Player*> queue;
+    std::vector<std::pair<int, Player*>> bySpins;
     for (auto& p : players_) {
         if (p.active && PlaysIn(p, day, slot)) {
-            queue.push_back(&p);
+            bySpins.emplace_back(SessionSpins(p, day, slot), &p);
         }
     }
-    if (queue.empty()) {
+    if (bySpins.empty()) {
         return;
     }
     // The longest sessions first, so the slot does not end with one long session running
     // while the other workers wait for the next slot.
-    std::stable_sort(queue.begin(), queue.end(), [&](const Player* a, const Player* b) {
-        return SessionSpins(*a, day, slot) > SessionSpins(*b, day, slot);
-    });
+    std::stable_sort(bySpins.begin(), bySpins.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<Player*> queue;
+    for (const auto& [spins, p] : bySpins) {
+        queue.push_back(p);
+    }
     SetClock(start_.AddDays(day).AddSeconds(kSlotHours[slot] * 3600.0));
     const std::size_t jobs = static_cast<std::size_t>(opt_.jobs);
     if (workers_.size() < jobs) {

@@ -1,5 +1,7 @@
 #include "app/splash_screen.h"
 
+#include <iterator>
+
 #include "analytics/tracking_manager.h"
 #include "core/game_debug_console.h"
 #include "core/runtime_scene_manager.h"
@@ -108,7 +110,7 @@ FrameRoutine SplashScreen::Sequence() {
                 co_await Until{need.met};
             }
         }
-        if (&needs == &kNeeds[6]) {
+        if (&needs == &kNeeds[std::size(kNeeds) - 1]) {
             if (auto* console = GameDebugConsole::instance()) {
                 console->WriteLine(" 9 ");
             }
