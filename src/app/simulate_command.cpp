@@ -269,7 +269,8 @@ class Simulation {
     void RunSlot(int day, int slot, DayStats& stats);
     bool StartWorker(Worker& w);
     bool Hand(Worker& w, Player& p, int day, int slot);
-    void StopWorker(Worker& w);
+    // Its exit status as waitpid gives it; -1 when none was running.
+    int StopWorker(Worker& w);
     void StopWorkers();
     std::vector<std::string> PlayArgs(const Player& p, int day, int slot) const;
     void Progress(int day);
@@ -651,9 +652,9 @@ bool Simulation::Hand(Worker& w, Player& p, int day, int slot) {
     return true;
 }
 
-void Simulation::StopWorker(Worker& w) {
+int Simulation::StopWorker(Worker& w) {
     if (w.pid < 0) {
-        return;
+        return -1;
     }
     close(w.in);
     close(w.out);
@@ -664,6 +665,7 @@ void Simulation::StopWorker(Worker& w) {
     w.pid = -1;
     w.in = w.out = -1;
     w.pending.clear();
+    return status;
 }
 
 void Simulation::StopWorkers() {
@@ -698,7 +700,7 @@ void Simulation::RunSlot(int day, int slot, DayStats& stats) {
     std::size_t next = 0;
     std::size_t busy = 0;
     std::vector<std::pair<int, SessionResult>> results;
-    const auto ended = [&](Worker& w, std::string out, bool ok) {
+    const auto ended = [&](Worker& w, std::string out, bool ok, std::string why = {}) {
         Player* p = std::exchange(w.player, nullptr);
         --busy;
         if (sessionRssKb_.size() <= static_cast<std::size_t>(day)) {
@@ -710,7 +712,7 @@ void Simulation::RunSlot(int day, int slot, DayStats& stats) {
         if (!ok || !r.ended) {
             failures_.push_back("player " + std::to_string(p->index) + " day " +
                                 std::to_string(day + 1) + ": play failed (see logs/p" +
-                                std::to_string(p->index) + ".err)");
+                                std::to_string(p->index) + ".err" + why + ")");
         }
         results.emplace_back(p->index, std::move(r));
         ++sessionsDone_;
@@ -769,8 +771,11 @@ void Simulation::RunSlot(int day, int slot, DayStats& stats) {
             }
             // Gone in the middle of a session.
             std::string out = std::move(w.pending);
-            StopWorker(w);
-            ended(w, std::move(out), false);
+            const int status = StopWorker(w);
+            ended(w, std::move(out), false,
+                  status >= 0 && WIFSIGNALED(status)
+                      ? "; its worker was ended by signal " + std::to_string(WTERMSIG(status))
+                      : "");
         }
     }
     // In player order, so the sums do not depend on which session ended first.
